@@ -1,0 +1,38 @@
+#include "TextureView.h"
+
+#include <algorithm>
+
+namespace quorvel {
+
+void FillDisplayRect(Surface& surface, std::uint32_t color, std::int32_t displayWidth, std::int32_t displayHeight) {
+  surface.BrushColor = color;
+  surface.FillRect(0, 0, displayWidth, displayHeight);
+}
+
+void DrawTextureView(Surface& surface, const ValueStore& store, std::int32_t width, std::int32_t displayWidth,
+                     std::int32_t displayHeight) {
+  FillDisplayRect(surface, clBlack, displayWidth, displayHeight);
+  DrawPixelView(surface, store, width);
+}
+
+void DrawPixelView(Surface& surface, const ValueStore& store, std::int32_t width) {
+  surface.EnsureCreated();
+  const std::int64_t count = store.PixelCount();
+  if (width <= 0) {
+    // Every pixel in column 0, pixel k in row k.
+    const std::int64_t rows = std::min<std::int64_t>(count, SurfaceSize);
+    for (std::int32_t k = 0; k < rows; ++k) surface.Row(k)[0] = Surface::WordOf(store.Pixel(k).Color());
+    return;
+  }
+  // Row by row: pixel k at (k mod width, k div width); only what lies on the surface.
+  for (std::int64_t row = 0; row < SurfaceSize; ++row) {
+    const std::int64_t first = row * width;
+    if (first >= count) break;
+    const std::int64_t columns = std::min<std::int64_t>({static_cast<std::int64_t>(width), SurfaceSize, count - first});
+    std::uint32_t* out = surface.Row(static_cast<std::int32_t>(row));
+    for (std::int64_t x = 0; x < columns; ++x)
+      out[x] = Surface::WordOf(store.Pixel(static_cast<std::int32_t>(first + x)).Color());
+  }
+}
+
+}  // namespace quorvel
