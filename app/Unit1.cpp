@@ -1,0 +1,417 @@
+#include "Unit1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTabBar>
+#include <Qsci/qscilexercpp.h>
+#include <Qsci/qsciscintilla.h>
+
+#include "AnsiCodePage.h"
+#include "BitmapFile.h"
+#include "CompilePass.h"
+#include "HexScanner.h"
+#include "IntConvert.h"
+#include "SourceLoader.h"
+#include "TApplication.h"
+#include "TextureFile.h"
+#include "TextureView.h"
+#include "Unit2.h"
+#include "ValueStore.h"
+
+namespace quorvel {
+
+TMForm* MForm = nullptr;
+
+namespace {
+
+constexpr int kOperationPage = 2;
+const char* const kPresetSizes[] = {"32", "64", "128", "256", "512", "1024", "2048"};
+
+QFont PixelFont(const QString& family, int pixels) {
+  QFont font(family);
+  font.setPixelSize(pixels);
+  return font;
+}
+
+QString Hangul() { return QString::fromUtf8("굴림체"); }
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, const QRect& bounds) {
+  auto* button = new QPushButton(QString::fromLatin1(text), parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setGeometry(bounds);
+  return button;
+}
+
+QString ReadResourceText(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll());
+}
+
+void SetMaroon(QWidget* widget) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, QColor(128, 0, 0));
+  palette.setColor(QPalette::ButtonText, QColor(128, 0, 0));
+  widget->setPalette(palette);
+}
+
+void SetLimeOnBlack(QWidget* widget) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Base, Qt::black);
+  palette.setColor(QPalette::Text, QColor(0, 255, 0));
+  widget->setPalette(palette);
+}
+
+/// The edit's text as the ANSI string the conversion reads.
+std::string AnsiText(const QLineEdit* edit) {
+  const QString text = edit->text();
+  return Utf16ToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()));
+}
+
+std::string FileSystemName(const QString& name) { return QFile::encodeName(name).toStdString(); }
+
+QSize PrimaryDisplaySize() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->size() : QSize(SurfaceSize, SurfaceSize);
+}
+
+}  // namespace
+
+TMForm::TMForm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+  MForm = this;
+  BuildLayout();
+  BindEvents();
+  FormCreate(this);
+}
+
+void TMForm::BuildLayout() {
+  setObjectName(QStringLiteral("MForm"));
+  setFixedSize(529, 327);
+  setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11));
+  setBackgroundRole(QPalette::Button);
+  setAutoFillBackground(true);
+
+  // On the window itself, in creation order.
+  Bevel = new QFrame(this);
+  Bevel->setObjectName(QStringLiteral("Bevel"));
+  Bevel->setGeometry(8, 288, 513, 2);
+  Bevel->setFrameShape(QFrame::HLine);
+  Bevel->setFrameShadow(QFrame::Sunken);
+  Bevel->setAttribute(Qt::WA_NoMousePropagation);
+
+  LabelCopyright = new QLabel(ReadResourceText(QStringLiteral(":/credit.txt")).trimmed(), this);
+  LabelCopyright->setObjectName(QStringLiteral("LabelCopyright"));
+  LabelCopyright->move(8, 280);
+  LabelCopyright->adjustSize();
+  LabelCopyright->setEnabled(false);
+  // A disabled control takes no mouse input: a press on it belongs to the window.
+  LabelCopyright->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  PageControl = new QTabWidget(this);
+  PageControl->setObjectName(QStringLiteral("PageControl"));
+  PageControl->setGeometry(0, 0, 529, 281);
+  PageControl->setFont(PixelFont(QStringLiteral("MS Sans Serif"), 12));
+  PageControl->setDocumentMode(true);
+  PageControl->tabBar()->setDrawBase(false);
+  PageControl->setStyleSheet(QStringLiteral(
+      "QTabBar::tab { border: 1px solid transparent; padding: 3px 10px; margin: 2px 1px; background: palette(button); }"
+      "QTabBar::tab:selected { border: 1px solid palette(dark); border-right-color: palette(light);"
+      " border-bottom-color: palette(light); background: palette(midlight); }"
+      "QTabBar::tab:hover:!selected { border: 1px solid palette(mid); }"));
+  PageControl->setAttribute(Qt::WA_NoMousePropagation);
+
+  BtnQuit = MakeButton(this, "BtnQuit", "Exit", QRect(368, 296, 153, 25));
+  BtnQuit->setAttribute(Qt::WA_NoMousePropagation);
+
+  // Page 0, "What is this ?".
+  TabSheet1 = new QWidget;
+  TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+  ImageTitle = new QLabel(TabSheet1);
+  ImageTitle->setObjectName(QStringLiteral("ImageTitle"));
+  ImageTitle->setGeometry(12, 8, 500, 200);
+  ImageTitle->setPixmap(QPixmap(QStringLiteral(":/title.bmp")));
+  MemoTitle = new QPlainTextEdit(TabSheet1);
+  MemoTitle->setObjectName(QStringLiteral("MemoTitle"));
+  MemoTitle->setGeometry(12, 208, 500, 41);
+  MemoTitle->setReadOnly(true);
+  MemoTitle->setFont(PixelFont(QStringLiteral("MS Sans Serif"), 12));
+  MemoTitle->setFrameShape(QFrame::Box);
+  MemoTitle->setLineWidth(1);
+  MemoTitle->setLineWrapMode(QPlainTextEdit::NoWrap);
+  MemoTitle->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  MemoTitle->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  MemoTitle->viewport()->setCursor(Qt::ArrowCursor);
+  MemoTitle->setFocusPolicy(Qt::NoFocus);
+  MemoTitle->setPlainText(ReadResourceText(QStringLiteral(":/about.txt")).trimmed());
+  SetLimeOnBlack(MemoTitle);
+  PageControl->addTab(TabSheet1, QStringLiteral("What is this ?"));
+
+  // Page 1, "Texture Code".
+  TabSheet2 = new QWidget;
+  TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+  TabSheet2->setFont(PixelFont(Hangul(), 12));
+  Label1 = new QLabel(QStringLiteral("Paste 24bit(RGB888) texture source C/C++ here :"), TabSheet2);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setGeometry(0, 0, 433, 17);
+  Label1->setWordWrap(true);
+  Label1->setFont(PixelFont(Hangul(), 12));
+  SetMaroon(Label1);
+  RGB16rawData = new QsciScintilla(TabSheet2);
+  RGB16rawData->setObjectName(QStringLiteral("RGB16rawData"));
+  RGB16rawData->setGeometry(0, 16, 521, 201);
+  {
+    auto* lexer = new QsciLexerCPP(RGB16rawData);
+    const QFont editorFont = PixelFont(Hangul(), 12);
+    lexer->setDefaultFont(editorFont);
+    lexer->setFont(editorFont);
+    lexer->setColor(QColor(0, 0, 160), QsciLexerCPP::Number);
+    lexer->setColor(QColor(0, 128, 0), QsciLexerCPP::Comment);
+    lexer->setColor(QColor(0, 128, 0), QsciLexerCPP::CommentLine);
+    RGB16rawData->setLexer(lexer);
+  }
+  RGB16rawData->setUtf8(true);
+  RGB16rawData->setMarginWidth(0, 0);
+  RGB16rawData->setMarginWidth(1, 0);
+  RGB16rawData->setWrapMode(QsciScintilla::WrapNone);
+  RGB16rawData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  RGB16rawData->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  BtnClearSource = MakeButton(TabSheet2, "BtnClearSource", "Clear Data", QRect(8, 224, 153, 25));
+  BtnPaste = MakeButton(TabSheet2, "BtnPaste", "Paste from clipboard", QRect(216, 224, 153, 25));
+  BtnLoadFromFile = MakeButton(TabSheet2, "BtnLoadFromFile", "Load From File", QRect(376, 224, 145, 25));
+  for (QPushButton* b : {BtnClearSource, BtnPaste, BtnLoadFromFile}) b->setFont(PixelFont(QStringLiteral("MS Sans Serif"), 12));
+  PageControl->addTab(TabSheet2, QStringLiteral("Texture Code"));
+
+  // Page 2, "Operation".
+  TabSheet3 = new QWidget;
+  TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+  TabSheet3->setFont(PixelFont(QStringLiteral("Microsoft Sans Serif"), 12));
+  OPR_LOG = new TLogMemo(TabSheet3);
+  OPR_LOG->setObjectName(QStringLiteral("OPR_LOG"));
+  OPR_LOG->setGeometry(8, 8, 353, 241);
+  OPR_LOG->setFont(PixelFont(Hangul(), 12));
+  SetLimeOnBlack(OPR_LOG);
+  BtnVerifyCheck = MakeButton(TabSheet3, "BtnVerifyCheck", "[ Compile ]", QRect(368, 4, 153, 25));
+  BtnVerifyCheck->setFont(PixelFont(QStringLiteral("MS Sans Serif"), 12));
+  SetMaroon(BtnVerifyCheck);
+  ComboPresetResolution = new QComboBox(TabSheet3);
+  ComboPresetResolution->setObjectName(QStringLiteral("ComboPresetResolution"));
+  ComboPresetResolution->setGeometry(368, 32, 153, 23);
+  ComboPresetResolution->setEditable(false);
+  for (const char* item : {"32x32", "64x64", "128x128", "256x256", "512x512", "1024x1024", "2048x2048"})
+    ComboPresetResolution->addItem(QString::fromLatin1(item));
+  ComboPresetResolution->setCurrentIndex(3);
+  SCREEN_WIDTH_EDIT = new TLabeledEdit(TabSheet3, QStringLiteral("Screen width : "), QRect(472, 56, 49, 23));
+  SCREEN_WIDTH_EDIT->setObjectName(QStringLiteral("SCREEN_WIDTH_EDIT"));
+  SCREEN_WIDTH_EDIT->setText(QStringLiteral("256"));
+  SCREEN_HEIGHT_EDIT = new TLabeledEdit(TabSheet3, QStringLiteral("Screen Height : "), QRect(472, 74, 49, 23));
+  SCREEN_HEIGHT_EDIT->setObjectName(QStringLiteral("SCREEN_HEIGHT_EDIT"));
+  SCREEN_HEIGHT_EDIT->setText(QStringLiteral("256"));
+  BtnShowData = MakeButton(TabSheet3, "BtnShowData", "[ View Texture ]", QRect(368, 104, 153, 25));
+  BtnResetScreen = MakeButton(TabSheet3, "BtnResetScreen", "[ Init Screen ]", QRect(368, 132, 153, 25));
+  BtnSaveBitmap = MakeButton(TabSheet3, "BtnSaveBitmap", "[ Save as bitmap ]", QRect(368, 160, 153, 25));
+  BtnSaveToTXTR = MakeButton(TabSheet3, "BtnSaveToTXTR", "[ Save To Texuture ]", QRect(368, 188, 153, 25));
+  BtnSaveToClipboard = MakeButton(TabSheet3, "BtnSaveToClipboard", "[ Save To Clipboard ]", QRect(368, 216, 153, 25));
+  BtnSaveBitmap->setEnabled(false);
+  BtnSaveToTXTR->setEnabled(false);
+  BtnSaveToClipboard->setEnabled(false);
+  PageControl->addTab(TabSheet3, QStringLiteral("Operation"));
+
+  // Tab orders.
+  setTabOrder(PageControl, BtnQuit);
+  setTabOrder(RGB16rawData, BtnClearSource);
+  setTabOrder(BtnClearSource, BtnPaste);
+  setTabOrder(BtnPaste, BtnLoadFromFile);
+  QWidget* operationOrder[] = {OPR_LOG, BtnVerifyCheck, BtnShowData, SCREEN_WIDTH_EDIT, SCREEN_HEIGHT_EDIT,
+                               BtnResetScreen, BtnSaveBitmap, BtnSaveToTXTR, ComboPresetResolution, BtnSaveToClipboard};
+  for (std::size_t i = 0; i + 1 < std::size(operationOrder); ++i) setTabOrder(operationOrder[i], operationOrder[i + 1]);
+
+  OpenDialog.Title = QStringLiteral("Select Data Code File");
+  OpenDialog.Filter = QStringLiteral("C / C++ file (*.C;*.CPP)|*.C;*.CPP|Header file (*.h;*.hpp)|*.h;*.hpp|All (*.*)|*.*");
+  SaveDialog.Title = QStringLiteral("Select Texture File to Save");
+  SaveDialog.Filter = QStringLiteral("Texture|*.tex");
+  SaveDialog.DefaultExt = QStringLiteral("*.tex");
+  SavePictureDialog.Title = QStringLiteral("Select Bitmap File to Save");
+  SavePictureDialog.Filter = QStringLiteral("Windows Bitmap (BMP)|*.bmp");
+}
+
+template <class Control, class Signal>
+void TMForm::Bind(Control* control, Signal signal, void (TMForm::*handler)(QObject*)) {
+  connect(control, signal, this, [this, control, handler] { Application->Run([&] { (this->*handler)(control); }); });
+}
+
+void TMForm::BindEvents() {
+  Bind(BtnClearSource, &QPushButton::clicked, &TMForm::BtnClearSourceClick);
+  Bind(BtnPaste, &QPushButton::clicked, &TMForm::BtnPasteClick);
+  Bind(BtnLoadFromFile, &QPushButton::clicked, &TMForm::BtnLoadFromFileClick);
+  Bind(BtnVerifyCheck, &QPushButton::clicked, &TMForm::BtnVerifyCheckClick);
+  Bind(BtnShowData, &QPushButton::clicked, &TMForm::BtnShowDataClick);
+  Bind(BtnResetScreen, &QPushButton::clicked, &TMForm::BtnResetScreenClick);
+  Bind(ComboPresetResolution, &QComboBox::currentIndexChanged, &TMForm::ComboPresetResolutionChange);
+  Bind(BtnSaveBitmap, &QPushButton::clicked, &TMForm::BtnSaveBitmapClick);
+  Bind(BtnSaveToTXTR, &QPushButton::clicked, &TMForm::BtnSaveToTXTRClick);
+  Bind(BtnSaveToClipboard, &QPushButton::clicked, &TMForm::BtnSaveToClipboardClick);
+  Bind(BtnQuit, &QPushButton::clicked, &TMForm::BtnQuitClick);
+}
+
+void TMForm::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    Application->Run([this] { FormActivate(this); });
+}
+
+void TMForm::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  Application->Run([this] { FormMouseDown(this); });
+}
+
+void TMForm::closeEvent(QCloseEvent* event) {
+  event->accept();
+  QCoreApplication::quit();
+}
+
+void TMForm::ShowPage(int index) { PageControl->setCurrentIndex(index); }
+
+void TMForm::FormCreate(QObject*) {
+  ShowPage(0);
+  FFirstActivation = true;
+  Application->Title = QStringLiteral("Quorvel");
+  setWindowTitle(QStringLiteral("Quorvel v0.6.0.en"));
+}
+
+void TMForm::FormActivate(QObject*) {
+  if (!FFirstActivation) return;
+  FFirstActivation = false;
+  TImage* screen = ImageForm->SCREEN;
+  const QSize display = PrimaryDisplaySize();
+  FillDisplayRect(screen->Canvas(), clGray, display.width(), display.height());
+  screen->Canvas().TextColor = clWhite;
+  screen->TextOut(0, 0, QStringLiteral("SCREEN INITIALIZED"));
+  screen->update();
+  ImageForm->FitToImage();
+  const QRect frame = frameGeometry();
+  ImageForm->PlaceAt(frame.x() + frame.width(), frame.y());
+  ImageForm->show();
+  ImageForm->raise();
+  screen->SetWidth(128);
+  screen->SetHeight(128);
+  ImageForm->FitToImage();
+  LogLine("Initialization : OK. ");
+}
+
+void TMForm::FormMouseDown(QObject*) {
+  const QRect frame = frameGeometry();
+  ImageForm->PlaceAt(frame.x() + frame.width(), frame.y());
+  ImageForm->show();
+  ImageForm->raise();
+}
+
+void TMForm::LogLine(std::string text) { OPR_LOG->AppendLine(text); }
+
+bool TMForm::ParseSource() {
+  ShowPage(kOperationPage);
+  OPR_LOG->Clear();
+  // The editor's text is taken whole; the pass normalises its line breaks.
+  const QString text = RGB16rawData->length() == 0 ? QString() : RGB16rawData->text();
+  return RunCompilePass(Store(), std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()),
+                        *this);
+}
+
+std::int32_t TMForm::HexTokenToValue(const std::string& token) { return quorvel::HexTokenToValue(token); }
+
+void TMForm::BtnVerifyCheckClick(QObject* Sender) {
+  Store().IsParsed = ParseSource();
+  if (Store().IsParsed) BtnShowDataClick(Sender);
+}
+
+void TMForm::BtnShowDataClick(QObject*) {
+  if (SCREEN_WIDTH_EDIT->text().isEmpty()) SCREEN_WIDTH_EDIT->setText(QStringLiteral("256"));
+  if (SCREEN_HEIGHT_EDIT->text().isEmpty()) SCREEN_HEIGHT_EDIT->setText(QStringLiteral("256"));
+  const std::int32_t w = StrToInt(AnsiText(SCREEN_WIDTH_EDIT));
+  const std::int32_t h = StrToInt(AnsiText(SCREEN_HEIGHT_EDIT));
+  TImage* screen = ImageForm->SCREEN;
+  screen->SetHeight(h);
+  screen->SetWidth(w);
+  ImageForm->FitToImage();
+  if (!Store().IsParsed) {
+    ShowPage(kOperationPage);
+    LogLine("[!] Can not draw image before parsing .");
+    return;
+  }
+  const QSize display = PrimaryDisplaySize();
+  DrawTextureView(screen->Canvas(), Store(), w, display.width(), display.height());
+  screen->repaint();
+  BtnSaveBitmap->setEnabled(true);
+  BtnSaveToTXTR->setEnabled(true);
+}
+
+void TMForm::BtnResetScreenClick(QObject*) {
+  SCREEN_WIDTH_EDIT->setText(QStringLiteral("256"));
+  SCREEN_HEIGHT_EDIT->setText(QStringLiteral("256"));
+  const QSize display = PrimaryDisplaySize();
+  FillDisplayRect(ImageForm->SCREEN->Canvas(), clGray, display.width(), display.height());
+  ImageForm->SCREEN->update();
+  ImageForm->show();
+  ImageForm->raise();
+}
+
+void TMForm::ComboPresetResolutionChange(QObject*) {
+  const int index = ComboPresetResolution->currentIndex();
+  if (index < 0 || index >= static_cast<int>(std::size(kPresetSizes))) return;
+  SCREEN_WIDTH_EDIT->setText(QString::fromLatin1(kPresetSizes[index]));
+  SCREEN_HEIGHT_EDIT->setText(QString::fromLatin1(kPresetSizes[index]));
+}
+
+void TMForm::BtnClearSourceClick(QObject*) { RGB16rawData->clear(); }
+
+void TMForm::BtnPasteClick(QObject*) {
+  ShowPage(1);
+  RGB16rawData->clear();
+  RGB16rawData->paste();
+}
+
+void TMForm::BtnLoadFromFileClick(QObject*) {
+  if (!OpenDialog.Execute(this)) return;
+  const std::string name = FileSystemName(OpenDialog.FileName);
+  if (OpenDialog.FileName.isEmpty() || !IsExistingFile(name)) return;
+  RGB16rawData->clear();
+  const std::u16string text = LoadSourceFile(name);
+  RGB16rawData->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+  if (RGB16rawData->length() > 0) {
+    BtnSaveBitmap->setEnabled(false);
+    BtnSaveToTXTR->setEnabled(false);
+  }
+}
+
+void TMForm::BtnSaveBitmapClick(QObject*) {
+  if (!SavePictureDialog.Execute(this) || SavePictureDialog.FileName.isEmpty()) return;
+  const TImage* screen = ImageForm->SCREEN;
+  SaveBitmapFile(FileSystemName(SavePictureDialog.FileName), screen->Canvas(), screen->Width(), screen->Height());
+}
+
+void TMForm::BtnSaveToTXTRClick(QObject*) {
+  if (!SaveDialog.Execute(this) || SaveDialog.FileName.isEmpty()) return;
+  SaveTextureFile(SaveDialog.FileName);
+}
+
+void TMForm::SaveTextureFile(const QString& fileName) {
+  quorvel::SaveTextureFile(FileSystemName(fileName), Store(), AnsiText(SCREEN_WIDTH_EDIT), AnsiText(SCREEN_HEIGHT_EDIT),
+                           *this, [this] { ShowPage(kOperationPage); });
+}
+
+void TMForm::BtnSaveToClipboardClick(QObject*) {}
+
+void TMForm::BtnQuitClick(QObject*) {
+  ShowPage(kOperationPage);
+  LogLine("Stopping progress ....");
+  LogLine(".. Remove alloced memories from engine .. ");
+  LogLine(".. return resource to platform .. ");
+  Application->Terminate(0);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,51 @@
+#include "Unit2.h"
+
+#include <algorithm>
+
+namespace quorvel {
+
+TImageForm* ImageForm = nullptr;
+
+TImageForm::TImageForm(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  ImageForm = this;
+  setObjectName(QStringLiteral("ImageForm"));
+  setWindowTitle(QStringLiteral("Rendered"));
+  setBackgroundRole(QPalette::Button);
+  setAutoFillBackground(true);
+  // Design bounds of the outer frame; they hold only while the window is hidden.
+  setGeometry(745, 105, 161, 105);
+
+  SCREEN = new TImage(this);
+  SCREEN->setObjectName(QStringLiteral("SCREEN"));
+  SCREEN->move(0, 0);
+  SCREEN->SetWidth(161);
+  SCREEN->SetHeight(105);
+
+  FormCreate();
+}
+
+void TImageForm::FormCreate() {
+  SCREEN->SetWidth(SurfaceSize);
+  SCREEN->SetHeight(SurfaceSize);
+}
+
+void TImageForm::PlaceAt(std::int32_t x, std::int32_t y) {
+  // move() places the outer frame on platforms that have one.
+  move(x, y);
+}
+
+QSize TImageForm::BoundedClientSize(std::int32_t width, std::int32_t height) {
+  // The windowing system keeps a window at least 1 x 1 and within the widget limits.
+  return QSize(std::clamp<std::int32_t>(width, 1, QWIDGETSIZE_MAX), std::clamp<std::int32_t>(height, 1, QWIDGETSIZE_MAX));
+}
+
+void TImageForm::FitToImage() {
+  SCREEN->repaint();
+  const QSize client = BoundedClientSize(SCREEN->Width(), SCREEN->Height());
+  resize(client.width(), height());
+  resize(width(), client.height());
+  repaint();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+
+#include "TImage.h"
+
+namespace quorvel {
+
+/// The render window "Rendered": a sizeable tool window without title-bar buttons whose one
+/// control, SCREEN, shows the drawing surface.
+class TImageForm : public QWidget {
+  Q_OBJECT
+public:
+  explicit TImageForm(QWidget* parent = nullptr);
+
+  TImage* SCREEN;
+
+  /// Moves the outer frame's top-left corner to (x, y); the size stays.
+  void PlaceAt(std::int32_t x, std::int32_t y);
+  /// Repaints SCREEN, gives the client area SCREEN's size (within what the windowing system
+  /// allows) and repaints the window.
+  void FitToImage();
+
+  /// The client size the window would take for SCREEN's size.
+  static QSize BoundedClientSize(std::int32_t width, std::int32_t height);
+
+private:
+  void FormCreate();
+};
+
+/// The render window of the running program.
+extern TImageForm* ImageForm;
+
+}  // namespace quorvel

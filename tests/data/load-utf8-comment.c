@@ -1,0 +1,4 @@
+/* Holzmaserung – Größe 2×1 */
+const unsigned char wood[] = {
+  0x8b, 0x5a, 0x2b, 0x9c, 0x6b, 0x3c
+};
