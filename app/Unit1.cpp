@@ -167,7 +167,9 @@ void TMForm::BuildLayout() {
   RGB16rawData->setGeometry(0, 16, 521, 201);
   {
     auto* lexer = new QsciLexerCPP(RGB16rawData);
-    const QFont editorFont = PixelFont(Hangul(), 12);
+    // The editor sizes its styles in points: 9 pt is 12 px at 96 dpi.
+    QFont editorFont(Hangul());
+    editorFont.setPointSize(9);
     lexer->setDefaultFont(editorFont);
     lexer->setFont(editorFont);
     lexer->setColor(QColor(0, 0, 160), QsciLexerCPP::Number);
