@@ -1,0 +1,111 @@
+#include "TextureFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "Errors.h"
+#include "FileSink.h"
+#include "IntConvert.h"
+#include "IoErrors.h"
+#include "LittleEndian.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::uint64_t BytesPerPixel = 3;
+
+std::string Hex8(int code) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(code));
+  return text;
+}
+
+std::string NameWithoutFolder(const std::string& fileName) {
+  const std::size_t slash = fileName.find_last_of('/');
+  return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
+/// A short write already carries the run-time's number; an errno is mapped onto it.
+int InOutCodeOf(int sinkError) {
+  return sinkError == FileSink::ShortWriteError ? ioDiskFull : InOutCodeFromErrno(sinkError);
+}
+
+}  // namespace
+
+std::uint64_t TextureBodyBytes(std::int32_t width, std::int32_t height) {
+  if (width < 1 || height < 1) return 0;
+  // At most (2^31 - 1)^2 * 3 < 2^64: no overflow in unsigned 64 bits.
+  return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * BytesPerPixel;
+}
+
+std::array<std::uint8_t, 8> TextureHeader(std::int32_t width, std::int32_t height) {
+  std::array<std::uint8_t, 8> h{};
+  PutLE32(h.data() + 0, static_cast<std::uint32_t>(width));   // W as read, sign and all
+  PutLE32(h.data() + 4, static_cast<std::uint32_t>(height));  // H as read
+  return h;
+}
+
+std::vector<std::uint8_t> BuildTextureBody(const ValueStore& store, std::int32_t width, std::int32_t height) {
+  const std::uint64_t length = TextureBodyBytes(width, height);
+  if (length > MaxTextureBodyBytes) throw std::length_error("texture body over 2147483647 bytes");
+  std::vector<std::uint8_t> body(length);
+  if (length == 0) return body;
+  WalkPixels(store, width, [&](std::int32_t, std::int32_t x, std::int32_t y, Rgb rgb) {
+    if (y >= height) return;  // width >= 1 here, so 0 <= x < width and the offset stays inside
+    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x) * BytesPerPixel;
+    body[at] = rgb.r;
+    body[at + 1] = rgb.g;
+    body[at + 2] = rgb.b;
+  });
+  return body;
+}
+
+void SaveTextureFile(const std::string& fileName, const ValueStore& store, std::string_view widthText,
+                     std::string_view heightText, OperationLog& log, const std::function<void()>& showOperationPage) {
+  const auto showPage = [&] {
+    if (showOperationPage) showOperationPage();
+  };
+  if (!store.IsParsed) {
+    showPage();
+    log.LogLine("[!] Can not save texture before parsing .");
+    return;
+  }
+  showPage();
+  log.LogLine("[i] Saving Texture binary file ...");
+  const std::int32_t width = StrToInt(widthText);
+  const std::int32_t height = StrToInt(heightText);
+  if (TextureBodyBytes(width, height) > MaxTextureBodyBytes) {
+    log.LogLine("[!] Can not save texture : " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels need more than 2147483647 bytes .");
+    return;
+  }
+  // Built before the file is opened, so running out of memory leaves an existing file alone.
+  const std::vector<std::uint8_t> body = BuildTextureBody(store, width, height);
+
+  FileSink file;
+  if (!file.Create(fileName)) return;
+
+  const auto header = TextureHeader(width, height);
+  for (std::size_t field = 0; field < header.size(); field += 4) {
+    if (!file.Write(header.data() + field, 4)) {
+      const int code = InOutCodeOf(file.LastError());
+      file.Close();
+      throw EInOutError(code);
+    }
+  }
+  // Blocks instead of one byte per write: a 2048 x 2048 body is 192 writes, not 12 million.
+  for (std::size_t at = 0; at < body.size(); at += TextureWriteBlockBytes) {
+    if (!file.Write(body.data() + at, std::min(TextureWriteBlockBytes, body.size() - at))) {
+      log.LogLine("[!] ERROR : Can not write data to disk ! ");
+      log.LogLine("[!] ERROR = 0x" + Hex8(file.LastError()));
+      if (!file.Close()) throw EInOutError(InOutCodeOf(file.LastError()));
+      return;
+    }
+  }
+  if (!file.Close()) throw EInOutError(InOutCodeOf(file.LastError()));
+  log.LogLine("[i] Completed writing to " + NameWithoutFolder(fileName));
+}
+
+}  // namespace quorvel

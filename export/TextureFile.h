@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "OperationLog.h"
+#include "ValueStore.h"
+
+namespace quorvel {
+
+/// The largest body a save writes: its length has to fit a 32-bit signed integer.
+inline constexpr std::uint64_t MaxTextureBodyBytes = 2147483647;
+
+/// The body goes to the file in blocks of this many bytes (the last one shorter): a write
+/// failure is reported for the first block that fails, with every block before it on disk.
+inline constexpr std::size_t TextureWriteBlockBytes = 64 * 1024;
+
+/// Bytes of the body for a width and height: W x H x 3, or 0 when a side is below 1.
+/// Exact for every pair of int32 (the result may exceed MaxTextureBodyBytes).
+std::uint64_t TextureBodyBytes(std::int32_t width, std::int32_t height);
+
+/// The 8-byte header: W, then H, each a 32-bit little-endian signed integer.
+std::array<std::uint8_t, 8> TextureHeader(std::int32_t width, std::int32_t height);
+
+/// The body alone: TextureBodyBytes(width, height) bytes, zero where no pixel lands. The
+/// pixel view is walked with `width` as the column count; pixel (x, y) goes to offset
+/// (y * width + x) * 3 as R, G, B, and pixels with y >= height are dropped. Precondition:
+/// TextureBodyBytes(width, height) <= MaxTextureBodyBytes (std::length_error otherwise).
+std::vector<std::uint8_t> BuildTextureBody(const ValueStore& store, std::int32_t width, std::int32_t height);
+
+/// The whole texture save once a file name is chosen. Checks come before the file is opened,
+/// so a save refused for want of a parse, a bad edit text or a too large size leaves an
+/// existing file as it was:
+/// - nothing parsed: showOperationPage(), "[!] Can not save texture before parsing .", end;
+/// - showOperationPage(), "[i] Saving Texture binary file ...";
+/// - W from widthText, then H from heightText (StrToInt; an empty text raises EConvertError);
+/// - a body over MaxTextureBodyBytes: a "[!] " line, end; else the body is built;
+/// - the file is created or cut to zero; if it cannot be, the save ends silently;
+/// - W and H are written; a failure raises EInOutError (file closed first);
+/// - the body goes out in blocks; at the first failed write, "[!] ERROR : Can not write data
+///   to disk ! " and "[!] ERROR = 0x" + the errno (or 101 for a short write) in 8 upper-case
+///   hex digits, the file is closed keeping the bytes before, end;
+/// - the file is closed, "[i] Completed writing to " + the name without its folder.
+/// A failing close raises EInOutError. EInOutError codes go through InOutCodeFromErrno.
+/// showOperationPage may be empty (nothing to show, e.g. the batch converter).
+void SaveTextureFile(const std::string& fileName, const ValueStore& store, std::string_view widthText,
+                     std::string_view heightText, OperationLog& log, const std::function<void()>& showOperationPage);
+
+}  // namespace quorvel
