@@ -320,6 +320,106 @@ private slots:
     QCOMPARE(GuiFixture::LogText(), log);
     QVERIFY(QDir(GuiFixture::TempDir()).isEmpty());
   }
+
+  void bitmapFollowsTheLastViewTextureSize() {
+    GuiFixture::SetSource(GeneratedSource(9));
+    MForm->SCREEN_WIDTH_EDIT->setText(QStringLiteral("256"));
+    MForm->SCREEN_HEIGHT_EDIT->setText(QStringLiteral("128"));
+    Click(MForm->BtnVerifyCheck);
+    MForm->SCREEN_WIDTH_EDIT->setText(QStringLiteral("64"));
+    MForm->SCREEN_HEIGHT_EDIT->setText(QStringLiteral("64"));
+    const QString bmp = GuiFixture::TempDir() + QStringLiteral("/view");  // no extension added
+    AnswerNextDialog(bmp);
+    Click(MForm->BtnSaveBitmap);
+    QCOMPARE(GuiFixture::dialogTitles.back(), QStringLiteral("Select Bitmap File to Save"));
+    const QByteArray file = ReadFile(bmp);
+    QCOMPARE(file.size(), 54 + 256 * 128 * 4);
+    QCOMPARE(file.left(2), QByteArray("BM"));
+    QCOMPARE(Le32(file, 2), 54 + 256 * 128 * 4);
+    QCOMPARE(Le32(file, 18), 256);
+    QCOMPARE(Le32(file, 22), 128);
+    QCOMPARE(static_cast<int>(file[28]), 32);
+    // Bottom-up: the file's last row is the picture's top row; pixel 8 = (8, 0, 7) as B, G, R, 0.
+    const int topRow = 54 + 127 * 256 * 4;
+    QCOMPARE(file.mid(topRow + 8 * 4, 4), QByteArray("\x07\x00\x08\x00", 4));
+    QCOMPARE(file.mid(54, 4), QByteArray("\x00\x00\x00\x00", 4));  // black below the pixels
+    QCOMPARE(MForm->SavePictureDialog.FileName, bmp);
+
+    // The texture takes the edits as they are now; no log line or page change from the bitmap.
+    const QString tex = GuiFixture::TempDir() + QStringLiteral("/wood");
+    AnswerNextDialog(tex);
+    MForm->PageControl->setCurrentIndex(0);
+    Click(MForm->BtnSaveToTXTR);
+    QCOMPARE(MForm->SaveDialog.FileName, tex + QStringLiteral(".tex"));
+    const QByteArray texture = ReadFile(tex + QStringLiteral(".tex"));
+    QCOMPARE(texture.size(), 8 + 64 * 64 * 3);
+    QCOMPARE(texture.left(8), QByteArray("\x40\x00\x00\x00\x40\x00\x00\x00", 8));
+    QCOMPARE(texture.mid(8 + 8 * 3, 3), QByteArray("\x08\x00\x07", 3));
+    QCOMPARE(MForm->PageControl->currentIndex(), 2);
+    QCOMPARE(GuiFixture::LogLines().mid(GuiFixture::LogLines().size() - 2),
+             QStringList({"[i] Saving Texture binary file ...", "[i] Completed writing to wood.tex"}));
+  }
+
+  void saveAfterAFailedCompileRefusesAndKeepsTheFile() {
+    GuiFixture::SetSource(QStringLiteral("0x1, 0x2, 0x3,"));
+    Click(MForm->BtnVerifyCheck);
+    MForm->BtnClearSource->click();
+    Click(MForm->BtnVerifyCheck);  // finds no source: IsParsed False, the buttons stay enabled
+    const QString tex = GuiFixture::TempDir() + QStringLiteral("/kept.tex");
+    QFile existing(tex);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("precious");
+    existing.close();
+    MForm->PageControl->setCurrentIndex(0);
+    const int linesBefore = GuiFixture::LogLines().size();
+    AnswerNextDialog(tex);
+    Click(MForm->BtnSaveToTXTR);
+    QCOMPARE(MForm->PageControl->currentIndex(), 2);
+    QCOMPARE(GuiFixture::LogLines().mid(linesBefore), QStringList({"[!] Can not save texture before parsing ."}));
+    QCOMPARE(ReadFile(tex), QByteArray("precious"));
+  }
+
+  void textureSaveWithAnEmptyWidthRaises() {
+    GuiFixture::SetSource(QStringLiteral("0x1, 0x2, 0x3,"));
+    Click(MForm->BtnVerifyCheck);
+    MForm->SCREEN_WIDTH_EDIT->clear();
+    const QString tex = GuiFixture::TempDir() + QStringLiteral("/empty-width.tex");
+    AnswerNextDialog(tex);
+    Click(MForm->BtnSaveToTXTR);
+    QCOMPARE(GuiFixture::errorBoxes.size(), std::size_t(1));
+    QCOMPARE(GuiFixture::errorBoxes[0].text, QStringLiteral("'' is not a valid integer value."));
+    QCOMPARE(GuiFixture::LogLines().last(), QStringLiteral("[i] Saving Texture binary file ..."));
+    QVERIFY(!QFile::exists(tex));
+  }
+
+  void exportsAfterInitScreenAreGreyAndRepeatable() {
+    GuiFixture::SetSource(GeneratedSource(9));
+    MForm->SCREEN_WIDTH_EDIT->setText(QStringLiteral("16"));
+    MForm->SCREEN_HEIGHT_EDIT->setText(QStringLiteral("8"));
+    Click(MForm->BtnVerifyCheck);
+    Click(MForm->BtnResetScreen);
+    const QString first = GuiFixture::TempDir() + QStringLiteral("/a.bmp");
+    const QString second = GuiFixture::TempDir() + QStringLiteral("/b.bmp");
+    AnswerNextDialog(first);
+    Click(MForm->BtnSaveBitmap);
+    AnswerNextDialog(second);
+    Click(MForm->BtnSaveBitmap);
+    const QByteArray a = ReadFile(first);
+    QCOMPARE(a.size(), 54 + 16 * 8 * 4);
+    QCOMPARE(a, ReadFile(second));
+    for (int i = 54; i < a.size(); i += 4) QCOMPARE(a.mid(i, 4), QByteArray("\x80\x80\x80\x00", 4));
+    QCOMPARE(MForm->SavePictureDialog.FileName, second);  // opens with the last name next time
+  }
+
+  void bitmapThatCannotBeCreatedShowsTheErrorBox() {
+    GuiFixture::SetSource(QStringLiteral("0x1,"));
+    Click(MForm->BtnVerifyCheck);
+    const QString bmp = GuiFixture::TempDir() + QStringLiteral("/missing-folder/x.bmp");
+    AnswerNextDialog(bmp);
+    Click(MForm->BtnSaveBitmap);
+    QCOMPARE(GuiFixture::errorBoxes.size(), std::size_t(1));
+    QCOMPARE(GuiFixture::errorBoxes[0].text, QStringLiteral("Cannot create file ") + bmp + QLatin1Char('.'));
+  }
 };
 
 QTEST_MAIN(TextureCommandsTest)
