@@ -167,8 +167,9 @@ void TMForm::BuildLayout() {
   RGB16rawData->setGeometry(0, 16, 521, 201);
   {
     auto* lexer = new QsciLexerCPP(RGB16rawData);
-    // The editor sizes its styles in points: 9 pt is 12 px at 96 dpi.
-    QFont editorFont(Hangul());
+    // The editor takes face names as Latin-1 and sizes its styles in points (9 pt is 12 px at
+    // 96 dpi): give it the substitute's name, since the Hangul name does not survive.
+    QFont editorFont(QFont::substitute(Hangul()));
     editorFont.setPointSize(9);
     lexer->setDefaultFont(editorFont);
     lexer->setFont(editorFont);
