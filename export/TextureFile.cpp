@@ -62,15 +62,16 @@ std::vector<std::uint8_t> BuildTextureBody(const ValueStore& store, std::int32_t
   return body;
 }
 
-void SaveTextureFile(const std::string& fileName, const ValueStore& store, std::string_view widthText,
-                     std::string_view heightText, OperationLog& log, const std::function<void()>& showOperationPage) {
+TextureSaveResult SaveTextureFile(const std::string& fileName, const ValueStore& store, std::string_view widthText,
+                                  std::string_view heightText, OperationLog& log,
+                                  const std::function<void()>& showOperationPage) {
   const auto showPage = [&] {
     if (showOperationPage) showOperationPage();
   };
   if (!store.IsParsed) {
     showPage();
     log.LogLine("[!] Can not save texture before parsing .");
-    return;
+    return {TextureSaveOutcome::NotParsed};
   }
   showPage();
   log.LogLine("[i] Saving Texture binary file ...");
@@ -79,13 +80,13 @@ void SaveTextureFile(const std::string& fileName, const ValueStore& store, std::
   if (TextureBodyBytes(width, height) > MaxTextureBodyBytes) {
     log.LogLine("[!] Can not save texture : " + std::to_string(width) + " x " + std::to_string(height) +
                 " pixels need more than 2147483647 bytes .");
-    return;
+    return {TextureSaveOutcome::TooLarge};
   }
   // Built before the file is opened, so running out of memory leaves an existing file alone.
   const std::vector<std::uint8_t> body = BuildTextureBody(store, width, height);
 
   FileSink file;
-  if (!file.Create(fileName)) return;
+  if (!file.Create(fileName)) return {TextureSaveOutcome::OpenFailed, file.LastError()};
 
   const auto header = TextureHeader(width, height);
   for (std::size_t field = 0; field < header.size(); field += 4) {
@@ -99,13 +100,15 @@ void SaveTextureFile(const std::string& fileName, const ValueStore& store, std::
   for (std::size_t at = 0; at < body.size(); at += TextureWriteBlockBytes) {
     if (!file.Write(body.data() + at, std::min(TextureWriteBlockBytes, body.size() - at))) {
       log.LogLine("[!] ERROR : Can not write data to disk ! ");
-      log.LogLine("[!] ERROR = 0x" + Hex8(file.LastError()));
+      const int error = file.LastError();
+      log.LogLine("[!] ERROR = 0x" + Hex8(error));
       if (!file.Close()) throw EInOutError(InOutCodeOf(file.LastError()));
-      return;
+      return {TextureSaveOutcome::WriteFailed, error};
     }
   }
   if (!file.Close()) throw EInOutError(InOutCodeOf(file.LastError()));
   log.LogLine("[i] Completed writing to " + NameWithoutFolder(fileName));
+  return {TextureSaveOutcome::Completed};
 }
 
 }  // namespace quorvel

@@ -33,6 +33,20 @@ std::array<std::uint8_t, 8> TextureHeader(std::int32_t width, std::int32_t heigh
 /// TextureBodyBytes(width, height) <= MaxTextureBodyBytes (std::length_error otherwise).
 std::vector<std::uint8_t> BuildTextureBody(const ValueStore& store, std::int32_t width, std::int32_t height);
 
+/// How a texture save ended without raising.
+enum class TextureSaveOutcome {
+  Completed,    // the whole file is written and closed
+  NotParsed,    // refused: nothing parsed
+  TooLarge,     // refused: the body would pass MaxTextureBodyBytes
+  OpenFailed,   // the file could not be created or cut (the silent end)
+  WriteFailed,  // a body write failed; the bytes before it are in the file
+};
+
+struct TextureSaveResult {
+  TextureSaveOutcome Outcome = TextureSaveOutcome::Completed;
+  int Error = 0;  // OpenFailed, WriteFailed: the errno, or FileSink::ShortWriteError; else 0
+};
+
 /// The whole texture save once a file name is chosen. Checks come before the file is opened,
 /// so a save refused for want of a parse, a bad edit text or a too large size leaves an
 /// existing file as it was:
@@ -48,7 +62,10 @@ std::vector<std::uint8_t> BuildTextureBody(const ValueStore& store, std::int32_t
 /// - the file is closed, "[i] Completed writing to " + the name without its folder.
 /// A failing close raises EInOutError. EInOutError codes go through InOutCodeFromErrno.
 /// showOperationPage may be empty (nothing to show, e.g. the batch converter).
-void SaveTextureFile(const std::string& fileName, const ValueStore& store, std::string_view widthText,
-                     std::string_view heightText, OperationLog& log, const std::function<void()>& showOperationPage);
+/// Returns how the save ended, for callers that have to report it beyond the log (the batch
+/// converter's exit code); the windowed program ignores it.
+TextureSaveResult SaveTextureFile(const std::string& fileName, const ValueStore& store, std::string_view widthText,
+                                  std::string_view heightText, OperationLog& log,
+                                  const std::function<void()>& showOperationPage);
 
 }  // namespace quorvel

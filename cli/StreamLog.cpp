@@ -1,0 +1,11 @@
+#include "StreamLog.h"
+
+namespace quorvel {
+
+void StreamLog::LogLine(std::string text) {
+  if (quiet_) return;
+  out_ << text << '\n';
+  out_.flush();
+}
+
+}  // namespace quorvel
