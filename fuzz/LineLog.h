@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "OperationLog.h"
+
+namespace quorvel::fuzz {
+
+/// An operation log that keeps its lines, for the properties to read.
+class LineLog : public OperationLog {
+public:
+  void LogLine(std::string text) override { Lines.push_back(std::move(text)); }
+  std::vector<std::string> Lines;
+};
+
+}  // namespace quorvel::fuzz
