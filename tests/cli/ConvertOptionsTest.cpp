@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "ConvertOptions.h"
+#include "ConvertRun.h"
+
+using quorvel::ConvertOptions;
+using quorvel::ParseConvertArguments;
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct ValidCase {
+  const char* name;
+  Args args;
+  std::string source, width, height;
+  std::optional<std::string> bmp, tex, png;
+  bool quiet;
+};
+
+void PrintTo(const ValidCase& c, std::ostream* os) { *os << c.name; }
+
+class ValidArguments : public ::testing::TestWithParam<ValidCase> {};
+
+TEST_P(ValidArguments, AreReadAsGiven) {
+  const ValidCase& c = GetParam();
+  const auto parse = ParseConvertArguments(c.args);
+  ASSERT_EQ(parse.Error, "");
+  const ConvertOptions& o = parse.Options;
+  EXPECT_EQ(o.Source, c.source);
+  EXPECT_EQ(o.WidthText, c.width);
+  EXPECT_EQ(o.HeightText, c.height);
+  EXPECT_EQ(o.BmpFile, c.bmp);
+  EXPECT_EQ(o.TexFile, c.tex);
+  EXPECT_EQ(o.PngFile, c.png);
+  EXPECT_EQ(o.Quiet, c.quiet);
+  EXPECT_FALSE(o.Help);
+  EXPECT_FALSE(o.Version);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ValidArguments,
+    ::testing::Values(
+        ValidCase{"defaults", {"a.c", "--bmp", "a.bmp"}, "a.c", "256", "256", "a.bmp", {}, {}, false},
+        ValidCase{"valueAfterEquals", {"--width=64", "--height=", "a.c", "--tex=t.tex"}, "a.c", "64", "", {}, "t.tex", {}, false},
+        // A value that looks like an option is still the value: widths may be negative.
+        ValidCase{"negativeWidth", {"--width", "-3", "--height", "--x", "a.c", "--png", "-"}, "a.c", "-3", "--x", {}, {}, "-", false},
+        ValidCase{"lastOneWins", {"-q", "--width", "1", "--width", "2", "--bmp", "x", "--bmp", "y", "a.c"}, "a.c", "2", "256", "y", {}, {}, true},
+        ValidCase{"standardInput", {"--quiet", "-", "--tex", "t", "--png", "p", "--bmp", "b"}, "-", "256", "256", "b", "t", "p", true},
+        ValidCase{"dashDashEndsOptions", {"--bmp", "b", "--", "-q"}, "-q", "256", "256", "b", {}, {}, false},
+        ValidCase{"widthWithBlank", {"--width", " 64", "a.c", "--bmp", "b"}, "a.c", " 64", "256", "b", {}, {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct UsageCase {
+  const char* name;
+  Args args;
+  std::string error;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
+class UsageErrors : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrors, EndWithStatusTwoAndAHint) {
+  const UsageCase& c = GetParam();
+  EXPECT_EQ(ParseConvertArguments(c.args).Error, c.error);
+  const ConvertRun run = RunConvert(c.args);
+  EXPECT_EQ(run.Code, 2);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err, "quorvel-convert: " + c.error + "\nTry 'quorvel-convert --help'.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageErrors,
+    ::testing::Values(
+        UsageCase{"nothing", {}, "no SOURCE given"},
+        UsageCase{"noSource", {"--bmp", "b.bmp"}, "no SOURCE given"},
+        UsageCase{"noOutput", {"a.c", "--width", "64"}, "no output asked for: give --bmp, --tex or --png"},
+        UsageCase{"unknownLong", {"a.c", "--bmp", "b", "--colour", "red"}, "unknown option '--colour'"},
+        UsageCase{"unknownWithValue", {"a.c", "--bmp", "b", "--depth=24"}, "unknown option '--depth'"},
+        UsageCase{"unknownShort", {"-x", "a.c", "--bmp", "b"}, "unknown option '-x'"},
+        UsageCase{"flagsDoNotCombine", {"-qh", "a.c", "--bmp", "b"}, "unknown option '-qh'"},
+        UsageCase{"missingValue", {"a.c", "--bmp"}, "option '--bmp' needs a value"},
+        UsageCase{"twoSources", {"a.c", "b.c", "--bmp", "b"}, "more than one SOURCE: 'a.c' and 'b.c'"},
+        UsageCase{"emptyFileName", {"a.c", "--tex="}, "option '--tex' needs a file name"},
+        // The error comes first when it comes before the help.
+        UsageCase{"errorBeforeHelp", {"--bogus", "--help"}, "unknown option '--bogus'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HelpAndVersion, PrintOnStandardOutputWhateverFollows) {
+  for (const Args& args : {Args{"--help"}, Args{"-h", "--bogus"}, Args{"a.c", "-h"}}) {
+    const ConvertRun run = RunConvert(args);
+    EXPECT_EQ(run.Code, 0);
+    EXPECT_EQ(run.Out, quorvel::ConvertUsage());
+    EXPECT_EQ(run.Err, "");
+  }
+  const ConvertRun version = RunConvert({"--version", "--bogus"});
+  EXPECT_EQ(version.Code, 0);
+  EXPECT_EQ(version.Out, "quorvel-convert " QUORVEL_VERSION "\n");
+  EXPECT_EQ(version.Err, "");
+  // The usage names every option it accepts.
+  for (const char* option : {"--width", "--height", "--bmp", "--tex", "--png", "--quiet", "--help", "--version"})
+    EXPECT_NE(quorvel::ConvertUsage().find(option), std::string::npos) << option;
+}
+
+}  // namespace

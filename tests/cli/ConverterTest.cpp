@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ConvertRun.h"
+#include "DecodedImage.h"
+#include "TempFolder.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+std::string Example(const char* name) { return std::string(QUORVEL_EXAMPLES "/") + name; }
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string bytes;
+  for (int v : values) bytes.push_back(static_cast<char>(v));
+  return bytes;
+}
+
+std::uint32_t Color(int r, int g, int b) { return r | g << 8 | b << 16; }
+
+std::string ReadOrEmpty(const std::string& path) {
+  std::string bytes;
+  ReadFile(path, bytes);
+  return bytes;
+}
+
+/// A C array of `pixels` triples, pixel k = (k mod 256, k div 256 mod 256, 0x55), 12 literals a line.
+std::string GeneratedSource(int pixels) {
+  std::string text = "const unsigned char t[] = {\n";
+  char literal[24];
+  for (int k = 0; k < pixels; ++k) {
+    std::snprintf(literal, sizeof literal, "0x%02x, 0x%02x, 0x55,", k & 255, (k >> 8) & 255);
+    text += literal;
+    text += k % 4 == 3 ? "\n" : " ";
+  }
+  return text + "};\n";
+}
+
+// Two whole pixels and the closing brace: six values, so the pixel view has three pixels,
+// the third one black (entries 6 to 8 were never written).
+constexpr const char* kSmallSource = "{ 0x10, 0x20, 0x30, 0x40, 0x50, 0x60 }";
+
+class ConverterTest : public ::testing::Test {
+protected:
+  TempFolder temp;
+};
+
+TEST_F(ConverterTest, WritesTheDrawingAndTheTextureAndLogsToStandardError) {
+  const std::string source = temp.Write("small.c", kSmallSource);
+  const ConvertRun run =
+      RunConvert({"--width", "2", "--height", "2", "--bmp", temp.Path("s.bmp"), "--tex", temp.Path("s.tex"), source});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err,
+            "\n"
+            "---------------------------------------------------- \n"
+            "- Quorvel hex literal parser v0.6.0 \n"
+            "- Written by the Quorvel developers \n"
+            "\n"
+            "- Initializing Engine ... \n"
+            "- Checked buffer 1048576 bytes was cleared.\n"
+            "- Checking source code .. \n"
+            "- Parsed code loads on memory ... \n"
+            "- It may be takes long time if data size is large ! \n"
+            "\n"
+            "- Merged data size is 38 bytes.\n"
+            "- It will be do parsing for image data. \n"
+            "- It also may be takes long time if data size is large !!\n"
+            "- Parsing progress succefuly finished .\n"
+            "- Total Data size is 6bytes.\n"
+            "\n"
+            "[i] Saving Texture binary file ...\n"
+            "[i] Completed writing to s.tex\n");
+
+  EXPECT_EQ(ReadOrEmpty(temp.Path("s.tex")),
+            Bytes({2, 0, 0, 0, 2, 0, 0, 0,                      // W, H
+                   0x10, 0x20, 0x30, 0x40, 0x50, 0x60,          // row 0
+                   0, 0, 0, 0, 0, 0}));                         // row 1: the black third pixel, then nothing
+  EXPECT_EQ(ReadOrEmpty(temp.Path("s.bmp")),
+            Bytes({'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+                   40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 32, 0,  // size, W, H, planes, bits
+                   0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                   0, 0, 0, 0, 0, 0, 0, 0,                  // bottom row: the third pixel, then the black fill
+                   0x30, 0x20, 0x10, 0, 0x60, 0x50, 0x40, 0}));  // top row, B G R 0
+}
+
+TEST_F(ConverterTest, QuietAndStandardInputChangeNothingButTheLog) {
+  const std::string source = temp.Write("small.c", kSmallSource);
+  const ConvertRun loud = RunConvert({"--width=2", "--bmp", temp.Path("a.bmp"), "--tex", temp.Path("a.tex"), source});
+  const ConvertRun quiet = RunConvert({"-q", "--width=2", "--bmp", temp.Path("b.bmp"), "--tex", temp.Path("b.tex"), "-"},
+                                      kSmallSource);
+  ASSERT_EQ(loud.Code, 0);
+  ASSERT_EQ(quiet.Code, 0);
+  EXPECT_EQ(quiet.Err, "");
+  EXPECT_EQ(quiet.Out, "");
+  EXPECT_NE(loud.Err, "");
+  EXPECT_EQ(ReadOrEmpty(temp.Path("a.bmp")), ReadOrEmpty(temp.Path("b.bmp")));
+  EXPECT_EQ(ReadOrEmpty(temp.Path("a.tex")), ReadOrEmpty(temp.Path("b.tex")));
+  EXPECT_EQ(ReadOrEmpty(temp.Path("a.bmp")).size(), 54u + 2 * 256 * 4);
+}
+
+struct SizeCase {
+  const char* name;
+  std::string width, height;
+  std::int32_t w, h;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+class SizeTexts : public ::testing::TestWithParam<SizeCase> {
+protected:
+  TempFolder temp;
+};
+
+TEST_P(SizeTexts, AreConvertedAsViewTextureConvertsThem) {
+  const SizeCase& c = GetParam();
+  const std::string source = temp.Write("s.c", kSmallSource);
+  const ConvertRun run = RunConvert({"--width", c.width, "--height", c.height, "--bmp", temp.Path("s.bmp"), "--tex",
+                                     temp.Path("s.tex"), source});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  const DecodedImage bmp = DecodeBmp(ReadOrEmpty(temp.Path("s.bmp")));
+  EXPECT_EQ(bmp.Width, c.w);
+  EXPECT_EQ(bmp.Height, c.h);
+  const std::string tex = ReadOrEmpty(temp.Path("s.tex"));
+  ASSERT_GE(tex.size(), 8u);
+  EXPECT_EQ(tex.substr(0, 8), Bytes({c.w & 255, c.w >> 8, 0, 0, c.h & 255, c.h >> 8, 0, 0}));
+  EXPECT_EQ(tex.size(), 8u + 3u * c.w * c.h);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SizeTexts,
+                         ::testing::Values(SizeCase{"emptyBecomes256", "", "", 256, 256},
+                                           SizeCase{"hexadecimal", "$40", "0x20", 64, 32},
+                                           SizeCase{"leadingBlankAndSign", " 7", "+3", 7, 3},
+                                           SizeCase{"upperCaseHex", "X10", "0X1", 16, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FailureCase {
+  const char* name;
+  std::string source;  // written to in.c
+  Args options;        // before the source; outputs are named out.*
+  int code;
+  std::string message;  // the whole error stream in quiet mode, after "quorvel-convert: "
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class Failures : public ::testing::TestWithParam<FailureCase> {
+protected:
+  TempFolder temp;
+};
+
+TEST_P(Failures, EndWithTheirStatusAMessageAndNoFile) {
+  const FailureCase& c = GetParam();
+  const std::string source = temp.Write("in.c", c.source);
+  Args args = {"-q"};
+  for (const std::string& option : c.options) {
+    std::string arg = option;
+    for (const char* out : {"out.bmp", "out.tex", "out.png"})
+      if (arg == out) arg = temp.Path(out);
+    args.push_back(arg);
+  }
+  args.push_back(source);
+  const ConvertRun run = RunConvert(args);
+  EXPECT_EQ(run.Code, c.code);
+  EXPECT_EQ(run.Out, "");
+  std::string expected = "quorvel-convert: " + c.message + "\n";
+  if (const auto at = expected.find("IN"); at != std::string::npos) expected.replace(at, 2, "'" + source + "'");
+  EXPECT_EQ(run.Err, expected);
+  for (const char* out : {"out.bmp", "out.tex", "out.png"}) EXPECT_FALSE(FileExists(temp.Path(out))) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Failures,
+    ::testing::Values(
+        FailureCase{"emptySource", "", {"--bmp", "out.bmp"}, 1, "IN: the source is empty: nothing to draw"},
+        FailureCase{"badLiteral", "0x5, 0xA\xE2\x80\xB0, 0x7,", {"--tex", "out.tex"}, 1,
+                    "IN: '$a\xE2\x80\xB0' is not a valid integer value."},
+        FailureCase{"badWidth", kSmallSource, {"--width", "abc", "--bmp", "out.bmp"}, 1,
+                    "--width: 'abc' is not a valid integer value."},
+        FailureCase{"blankAfterHeight", kSmallSource, {"--height", "64 ", "--tex", "out.tex"}, 1,
+                    "--height: '64 ' is not a valid integer value."},
+        FailureCase{"zeroWideBitmap", kSmallSource, {"--width", "0", "--bmp", "out.bmp"}, 1, "Invalid bitmap size 0 x 256."},
+        FailureCase{"zeroWidePng", kSmallSource, {"--width", "0", "--png", "out.png"}, 1, "Invalid PNG size 0 x 256."},
+        FailureCase{"bitmapTooLarge", kSmallSource, {"--width", "40000", "--height", "40000", "--bmp", "out.bmp"}, 1,
+                    "Bitmap of 40000 x 40000 pixels is too large for a BMP file."},
+        FailureCase{"textureTooLarge", kSmallSource, {"--width", "30000", "--height", "30000", "--tex", "out.tex"}, 1,
+                    "cannot save the texture: 30000 x 30000 pixels need more than 2147483647 bytes"},
+        FailureCase{"nulByte", std::string("0x1,\0 0x2,", 10), {"--bmp", "out.bmp"}, 3,
+                    "cannot read IN: it holds a NUL byte, so it is no source text"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConverterTest, FileErrorsNameTheFileAndTheReason) {
+  const std::string source = temp.Write("in.c", kSmallSource);
+  const std::string missingFolder = temp.Path("no-such-folder/out");
+  struct Case {
+    Args args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{temp.Path("missing.c"), "--bmp", temp.Path("x.bmp")},
+       "cannot read '" + temp.Path("missing.c") + "': No such file or directory"},
+      {{temp.Path(""), "--bmp", temp.Path("x.bmp")}, "cannot read '" + temp.Path("") + "': Is a directory"},
+      {{source, "--bmp", missingFolder}, "cannot create '" + missingFolder + "': No such file or directory"},
+      {{source, "--png", missingFolder}, "cannot create '" + missingFolder + "': No such file or directory"},
+      {{source, "--tex", missingFolder}, "cannot create '" + missingFolder + "': No such file or directory"},
+      {{source, "--bmp", "/dev/full"}, "cannot write '/dev/full': No space left on device"},
+      {{source, "--png", "/dev/full"}, "cannot write '/dev/full': No space left on device"},
+      // The texture's header write raises the run-time's I/O error, named by its code.
+      {{source, "--tex", "/dev/full"}, "cannot write '/dev/full': Disk full"},
+  };
+  for (const Case& c : cases) {
+    Args args = c.args;
+    args.insert(args.begin(), "--quiet");
+    const ConvertRun run = RunConvert(args);
+    EXPECT_EQ(run.Code, 3) << c.message;
+    EXPECT_EQ(run.Err, "quorvel-convert: " + c.message + "\n");
+    EXPECT_EQ(run.Out, "");
+  }
+}
+
+TEST_F(ConverterTest, EmptyStandardInputHasNothingToDraw) {
+  const ConvertRun run = RunConvert({"--bmp", temp.Path("x.bmp"), "-"}, "");
+  EXPECT_EQ(run.Code, 1);
+  EXPECT_NE(run.Err.find("[EMERGENCY ERROR] : There is no source availed to do check.\n"), std::string::npos);
+  EXPECT_NE(run.Err.find("quorvel-convert: standard input: the source is empty: nothing to draw\n"), std::string::npos);
+  EXPECT_FALSE(FileExists(temp.Path("x.bmp")));
+}
+
+TEST_F(ConverterTest, ARefusedBitmapLeavesAnExistingFileAsItWas) {
+  const std::string source = temp.Write("in.c", kSmallSource);
+  const std::string kept = temp.Write("kept.bmp", "keep me");
+  EXPECT_EQ(RunConvert({"-q", "--width", "-5", "--bmp", kept, source}).Code, 1);
+  EXPECT_EQ(ReadOrEmpty(kept), "keep me");
+}
+
+TEST_F(ConverterTest, AZeroWideTextureIsItsHeaderAlone) {
+  // View Texture draws a zero-wide texture in column 0 and the save writes what the size asks.
+  const std::string source = temp.Write("in.c", kSmallSource);
+  ASSERT_EQ(RunConvert({"-q", "--width", "0", "--height", "9", "--tex", temp.Path("z.tex"), source}).Code, 0);
+  EXPECT_EQ(ReadOrEmpty(temp.Path("z.tex")), Bytes({0, 0, 0, 0, 9, 0, 0, 0}));
+}
+
+struct PictureCase {
+  const char* name;
+  int pixels;
+  std::string width, height;
+};
+
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
+
+class PngPictures : public ::testing::TestWithParam<PictureCase> {
+protected:
+  TempFolder temp;
+};
+
+TEST_P(PngPictures, AreTheBitmapsPicture) {
+  const PictureCase& c = GetParam();
+  const std::string source = temp.Write("in.c", GeneratedSource(c.pixels));
+  const ConvertRun run = RunConvert(
+      {"-q", "--width", c.width, "--height", c.height, "--bmp", temp.Path("o.bmp"), "--png", temp.Path("o.png"), source});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  const DecodedImage bmp = DecodeBmp(ReadOrEmpty(temp.Path("o.bmp")));
+  const DecodedImage png = DecodePng(ReadOrEmpty(temp.Path("o.png")));
+  ASSERT_TRUE(bmp.Valid());
+  ASSERT_TRUE(png.Valid()) << "not an 8-bit RGB PNG";
+  EXPECT_EQ(png.Width, bmp.Width);
+  EXPECT_EQ(png.Height, bmp.Height);
+  EXPECT_TRUE(png.Rgb == bmp.Rgb);
+  // Not two equal empty pictures: the first pixel is the source's.
+  EXPECT_EQ(png.Color(0, 0), Color(0, 0, 0x55));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PngPictures,
+                         ::testing::Values(PictureCase{"square", 64 * 64, "64", "64"},
+                                           PictureCase{"rowsBelowTheHeight", 5000, "100", "20"},
+                                           PictureCase{"fewerPixelsThanTheArea", 50, "16", "16"},
+                                           PictureCase{"oneColumn", 9, "1", "12"},
+                                           PictureCase{"widerThanTheSurface", 2 * 2100, "2100", "3"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConverterTest, WiderThanTheSurfaceIsBlackBeyondIt) {
+  const std::string source = temp.Write("in.c", GeneratedSource(2 * 2100));
+  ASSERT_EQ(RunConvert({"-q", "--width", "2100", "--height", "2", "--bmp", temp.Path("w.bmp"), source}).Code, 0);
+  const DecodedImage bmp = DecodeBmp(ReadOrEmpty(temp.Path("w.bmp")));
+  ASSERT_TRUE(bmp.Valid());
+  EXPECT_EQ(bmp.Color(2047, 0), Color(2047 & 255, 2047 >> 8, 0x55));
+  EXPECT_EQ(bmp.Color(2048, 0), Color(0, 0, 0));
+  EXPECT_EQ(bmp.Color(2099, 1), Color(0, 0, 0));
+  EXPECT_EQ(bmp.Color(0, 1), Color(2100 & 255, 2100 >> 8, 0x55));
+}
+
+TEST(Examples, ConvertToTheirPictures) {
+  TempFolder temp;
+  struct Case {
+    const char* file;
+    std::uint32_t topLeft, bottomRight;
+  };
+  for (const Case& c : {Case{"gradient.c", Color(0, 0, 128), Color(252, 252, 128)},
+                        Case{"checkerboard.c", Color(0xF0, 0xE6, 0xC8), Color(0xF0, 0xE6, 0xC8)},
+                        Case{"rings.rtf", Color(0x10, 0x10, 0x18), Color(0x10, 0x10, 0x18)}}) {
+    const ConvertRun run =
+        RunConvert({"-q", "--width", "64", "--height", "64", "--png", temp.Path("e.png"), Example(c.file)});
+    ASSERT_EQ(run.Code, 0) << c.file << ": " << run.Err;
+    const DecodedImage png = DecodePng(ReadOrEmpty(temp.Path("e.png")));
+    ASSERT_TRUE(png.Valid()) << c.file;
+    EXPECT_EQ(png.Color(0, 0), c.topLeft) << c.file;
+    EXPECT_EQ(png.Color(63, 63), c.bottomRight) << c.file;
+  }
+  // The checkerboard's squares are 8 pixels wide; the rings' centre is their first band.
+  const ConvertRun run = RunConvert({"-q", "--width", "64", "--png", temp.Path("c.png"), Example("checkerboard.c")});
+  ASSERT_EQ(run.Code, 0);
+  const DecodedImage board = DecodePng(ReadOrEmpty(temp.Path("c.png")));
+  ASSERT_TRUE(board.Valid());
+  EXPECT_EQ(board.Color(8, 0), Color(0x30, 0x3C, 0x78));
+  EXPECT_EQ(board.Color(8, 8), Color(0xF0, 0xE6, 0xC8));
+}
+
+}  // namespace
