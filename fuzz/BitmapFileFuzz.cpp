@@ -5,6 +5,7 @@
 // Input, little-endian fields: W int32, H int32, brush colour uint32 (low 24 bits), flags
 // uint8 (bit 0: the surface exists), the sink's capacity uint32 (mod MaxCapacity + 1), then up
 // to 64 pixels to set: x uint16, y uint16 (mod SurfaceSize), colour uint32.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -23,8 +24,9 @@ using quorvel::fuzz::Require;
 
 namespace {
 
-/// Large enough for three of the writer's 64 KiB chunks, small enough to keep runs fast.
-constexpr std::size_t MaxCapacity = 200 * 1024;
+/// Room for the header and two of the writer's 64 KiB chunks, and a few bytes more: enough to
+/// reach every way a write can fail, small enough to keep runs fast.
+constexpr std::size_t MaxCapacity = 136 * 1024;
 
 /// Takes whole writes while they fit its capacity, refuses the first one that does not.
 class BoundedSink : public ByteSink {
@@ -53,18 +55,13 @@ std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
   return v;
 }
 
-/// The byte at offset `at` of the pixel data: rows bottom-up, bytes B, G, R, 0.
-std::uint8_t ExpectedPixelByte(const Surface& surface, std::int32_t width, std::int32_t height, std::uint64_t at) {
-  const std::uint64_t pixel = at / 4;
-  const auto column = static_cast<std::int64_t>(pixel % static_cast<std::uint64_t>(width));
-  const auto row = static_cast<std::int64_t>(height) - 1 - static_cast<std::int64_t>(pixel / static_cast<std::uint64_t>(width));
-  const std::uint32_t color = surface.Pixel(column, row);  // the brush beyond the surface
-  switch (at % 4) {
-    case 0: return static_cast<std::uint8_t>(color >> 16);
-    case 1: return static_cast<std::uint8_t>(color >> 8);
-    case 2: return static_cast<std::uint8_t>(color);
-    default: return 0;
-  }
+/// Pixel `index` of the file's pixel data as its four bytes B, G, R, 0: rows bottom-up, the
+/// brush colour beyond the surface.
+std::array<std::uint8_t, 4> ExpectedPixel(const Surface& surface, std::int32_t width, std::int32_t height, std::uint64_t index) {
+  const auto column = static_cast<std::int64_t>(index % static_cast<std::uint64_t>(width));
+  const auto row = static_cast<std::int64_t>(height) - 1 - static_cast<std::int64_t>(index / static_cast<std::uint64_t>(width));
+  const std::uint32_t color = surface.Pixel(column, row);
+  return {static_cast<std::uint8_t>(color >> 16), static_cast<std::uint8_t>(color >> 8), static_cast<std::uint8_t>(color), 0};
 }
 
 Surface& CreatedSurface() {
@@ -129,8 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(Le32(bytes, 26) == (1u | 32u << 16), "one plane, 32 bits per pixel");
     Require(Le32(bytes, 30) == 0 && Le32(bytes, 34) == fileBytes - BitmapHeaderSize, "no compression, image size");
     for (std::size_t at = 38; at < BitmapHeaderSize; ++at) Require(bytes[at] == 0, "resolution and colour counts are 0");
-    for (std::size_t at = BitmapHeaderSize; at < bytes.size(); ++at)
-      Require(bytes[at] == ExpectedPixelByte(surface, width, height, at - BitmapHeaderSize), "pixel bytes");
+    for (std::size_t at = BitmapHeaderSize; at < bytes.size(); at += 4) {
+      const auto expected = ExpectedPixel(surface, width, height, (at - BitmapHeaderSize) / 4);
+      for (std::size_t i = 0; i < 4 && at + i < bytes.size(); ++i) Require(bytes[at + i] == expected[i], "pixel bytes");
+    }
   } else {
     Require(bytes.empty(), "the header goes out in one piece");
   }

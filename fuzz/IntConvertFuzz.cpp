@@ -69,6 +69,9 @@ std::optional<std::int32_t> ReferenceHexToken(std::string_view token) {
   return static_cast<std::int32_t>(*ParseWhole<std::uint32_t>(token, 16));
 }
 
+/// The run-time's messages are C strings: a NUL in the text ends the message there.
+std::string Message(const std::string& text) { return text.substr(0, text.find('\0')); }
+
 std::string LowerAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out)
@@ -84,7 +87,7 @@ void CheckStrToInt(std::string_view text) {
     Require(got && value == *got, "StrToInt returns what TryStrToInt finds");
   } catch (const EConvertError& e) {
     Require(!got, "StrToInt raises only for a text TryStrToInt refuses");
-    Require(e.Message() == "'" + std::string(text) + "' is not a valid integer value", "the conversion error's text");
+    Require(e.Message() == Message("'" + std::string(text) + "' is not a valid integer value"), "the conversion error's text");
   }
 }
 
@@ -95,7 +98,7 @@ void CheckHexToken(std::string_view token) {
     Require(expected && value == *expected, "HexTokenToValue agrees with the reference reading");
   } catch (const EConvertError& e) {
     Require(!expected, "HexTokenToValue raises only for a bad byte in a 1 to 8 byte token");
-    Require(e.Message() == "'$" + LowerAscii(token) + "' is not a valid integer value", "the literal error's text");
+    Require(e.Message() == Message("'$" + LowerAscii(token) + "' is not a valid integer value"), "the literal error's text");
   }
 }
 

@@ -111,11 +111,11 @@ def bitmap_seeds():
         struct.pack("<HHI", 1, 2046, 0x808080)
     for w in SIDES:
         for h in (INT_MIN, 0, 1, 3, 2048, INT_MAX):
-            write("bitmap_file", "%d-x-%d" % (w, h), struct.pack("<iiIBI", w, h, 0x000000, 1, 150000) + pixels)
+            write("bitmap_file", "%d-x-%d" % (w, h), struct.pack("<iiIBI", w, h, 0x000000, 1, 135000) + pixels)
     # Largest sizes a BMP can describe, and one pixel more.
     for w, h in ((1073741810, 1), (1, 1073741810), (1073741811, 1), (32768, 32767), (65536, 65536)):
         write("bitmap_file", "limit-%d-x-%d" % (w, h), struct.pack("<iiIBI", w, h, 0x808080, 1, 70000))
-    write("bitmap_file", "unborn-surface", struct.pack("<iiIBI", 5, 3, 0x808080, 0, 200000))
+    write("bitmap_file", "unborn-surface", struct.pack("<iiIBI", 5, 3, 0x808080, 0, 139264))
     write("bitmap_file", "short-sink", struct.pack("<iiIBI", 200, 200, 0xFFFFFF, 1, 53))
 
 
