@@ -4,6 +4,7 @@
 
 #include "AnsiCodePage.h"
 #include "Errors.h"
+#include "HexScanKernels.h"
 #include "IntConvert.h"
 
 namespace quorvel {
@@ -78,61 +79,7 @@ std::int32_t HexTokenToValue(std::string_view token) {
 }
 
 ScanResult ScanHexLiterals(std::u16string_view text, ValueStore& store) {
-  // The token is kept as its value so far plus its first 8 ANSI bytes; a token of 9 or more
-  // bytes is worth 0 whatever it holds, so its bytes no longer matter.
-  std::int64_t separators = 0;
-  std::int32_t* const buffer = store.ValueBuffer;
-  bool open = false;
-  unsigned tokenLength = 0;  // saturates at 9
-  std::uint32_t value = 0;
-  bool nonAscii = false;
-  char tokenBytes[8];
-  unsigned previousLow = 0;  // the first unit has no predecessor, and 0 is not '0'
-
-  const char16_t* p = text.data();
-  const char16_t* const end = p + text.size();
-  for (; p != end; ++p) {
-    const char16_t unit = *p;
-    const unsigned low = unit & 0xFFu;
-    switch (kClass[low]) {
-      case kOther:
-        break;
-      case kDigit:
-        if (open && tokenLength < 9) {
-          if (tokenLength < 8) {
-            const char byte = unit < 0x80 ? static_cast<char>(unit) : AnsiFromUnit(unit);
-            tokenBytes[tokenLength] = byte;
-            value = value * 16 + kDigitValue[static_cast<unsigned char>(byte)];
-            nonAscii |= unit >= 0x80;
-          }
-          ++tokenLength;
-        }
-        break;
-      case kPrefixMark:
-        if (previousLow == '0') open = true;
-        break;
-      case kSeparator: {
-        std::int32_t stored = 0;
-        if (tokenLength >= 1 && tokenLength <= 8) {
-          if (nonAscii) HexTokenToValue(std::string_view(tokenBytes, tokenLength));  // raises
-          stored = static_cast<std::int32_t>(value);
-        }
-        if (separators < MaxValues) buffer[separators] = stored;
-        ++separators;
-        open = false;
-        tokenLength = 0;
-        value = 0;
-        nonAscii = false;
-        break;
-      }
-    }
-    previousLow = low;
-  }
-
-  ScanResult result;
-  result.Separators = separators;
-  result.Count = separators < MaxValues ? static_cast<std::int32_t>(separators) : MaxValues;
-  return result;
+  return hexscan::ScanByBlocks(text, store, hexscan::Fastest());
 }
 
 }  // namespace quorvel

@@ -1,0 +1,417 @@
+#include "HexScanKernels.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "AnsiCodePage.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUORVEL_HEXSCAN_X86 1
+#include <immintrin.h>
+#endif
+
+namespace quorvel::hexscan {
+
+namespace {
+
+enum UnitClass : std::uint8_t { kOther, kDigit, kPrefixMark, kSeparator };
+
+constexpr std::array<std::uint8_t, 256> MakeClassTable() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = '0'; c <= '9'; ++c) t[c] = kDigit;
+  for (int c = 'A'; c <= 'F'; ++c) t[c] = kDigit;
+  for (int c = 'a'; c <= 'f'; ++c) t[c] = kDigit;
+  t['x'] = t['X'] = kPrefixMark;
+  t[','] = t['}'] = kSeparator;
+  return t;
+}
+
+constexpr auto kClass = MakeClassTable();
+
+// Right for hexadecimal digit bytes only: "0"-"9" keep their low nibble, and the letters of
+// either case have bit 6 set and a low nibble of 1 to 6.
+constexpr std::uint8_t NibbleOf(unsigned byte) { return static_cast<std::uint8_t>((byte & 0x0F) + ((byte >> 6) & 1) * 9); }
+
+constexpr std::size_t kBlock = 64;
+
+// One block of 64 units as bit masks, bit i standing for unit i, plus the units' digit values.
+struct BlockMasks {
+  std::uint64_t separator;
+  std::uint64_t mark;      // "x" or "X"
+  std::uint64_t zero;      // "0"
+  std::uint64_t digit;
+  std::uint64_t nonAscii;  // unit >= 0x80: collected as a digit it makes no hexadecimal byte
+  // Two digit values a byte, the first unit's in the high nibble, so that the bytes read as
+  // a big-endian number spell the digits in text order. 8 bytes of slack for whole-word loads.
+  std::uint8_t packed[kBlock / 2 + 8];
+};
+
+std::uint64_t LoadBigEndian(const std::uint8_t* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return __builtin_bswap64(word);
+}
+
+unsigned LowestBit(std::uint64_t mask) { return static_cast<unsigned>(__builtin_ctzll(mask)); }
+
+unsigned NibbleAt(const BlockMasks& m, unsigned i) { return (m.packed[i >> 1] >> (i & 1 ? 0 : 4)) & 0x0Fu; }
+
+// Classifiers: `blocks` whole blocks from `units` into `out`.
+
+void ClassifyPortable(const char16_t* units, std::size_t blocks, BlockMasks* out) {
+  for (std::size_t k = 0; k < blocks; ++k, units += kBlock) {
+    BlockMasks& m = out[k];
+    m.separator = m.mark = m.zero = m.digit = m.nonAscii = 0;
+    for (std::size_t i = 0; i < kBlock; ++i) {
+      const unsigned low = units[i] & 0xFFu;
+      const std::uint64_t bit = std::uint64_t{1} << i;
+      switch (kClass[low]) {
+        case kDigit: m.digit |= bit; break;
+        case kPrefixMark: m.mark |= bit; break;
+        case kSeparator: m.separator |= bit; break;
+        default: break;
+      }
+      if (low == '0') m.zero |= bit;
+      if (units[i] >= 0x80) m.nonAscii |= bit;
+    }
+    // NibbleOf of a non-digit can exceed 15; only digits' nibbles are ever read.
+    for (std::size_t i = 0; i < kBlock; i += 2)
+      m.packed[i / 2] = static_cast<std::uint8_t>(NibbleOf(units[i] & 0xFFu) << 4 | (NibbleOf(units[i + 1] & 0xFFu) & 0x0F));
+  }
+}
+
+#ifdef QUORVEL_HEXSCAN_X86
+
+std::uint64_t Mask16(__m128i bytes, unsigned shift) {
+  return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(bytes))} << shift;
+}
+
+// Units >= 0x80 are rare in a source text, so a block is first checked for any at all.
+std::uint64_t NonAsciiSse2(const char16_t* units) {
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  std::uint64_t ascii = 0;
+  for (unsigned k = 0; k < kBlock / 16; ++k) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 16 * k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 16 * k + 8));
+    const __m128i isAscii =
+        _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(a, high), _mm_setzero_si128()),
+                        _mm_cmpeq_epi16(_mm_and_si128(b, high), _mm_setzero_si128()));
+    ascii |= Mask16(isAscii, 16 * k);
+  }
+  return ~ascii;
+}
+
+// SSE2 is part of every x86-64 processor, so this needs no run-time check.
+void ClassifySse2(const char16_t* units, std::size_t blocks, BlockMasks* out) {
+  const __m128i lowByte = _mm_set1_epi16(0x00FF);
+  for (std::size_t n = 0; n < blocks; ++n, units += kBlock) {
+    BlockMasks& m = out[n];
+    std::uint64_t separator = 0, mark = 0, zero = 0, digit = 0;
+    __m128i any = _mm_setzero_si128();
+    __m128i pairs[kBlock / 16];
+    for (unsigned k = 0; k < kBlock / 16; ++k) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 16 * k));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 16 * k + 8));
+      any = _mm_or_si128(any, _mm_or_si128(a, b));
+      const __m128i bytes = _mm_packus_epi16(_mm_and_si128(a, lowByte), _mm_and_si128(b, lowByte));
+      const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));  // "A"-"F" and "X" to lower case
+      const __m128i isSeparator =
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}')));
+      const __m128i decimal = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+      const __m128i isDecimal = _mm_cmpeq_epi8(_mm_min_epu8(decimal, _mm_set1_epi8(9)), decimal);
+      const __m128i letter = _mm_sub_epi8(folded, _mm_set1_epi8('a'));
+      const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
+      const unsigned shift = 16 * k;
+      separator |= Mask16(isSeparator, shift);
+      mark |= Mask16(_mm_cmpeq_epi8(folded, _mm_set1_epi8('x')), shift);
+      zero |= Mask16(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('0')), shift);
+      digit |= Mask16(_mm_or_si128(isDecimal, isLetter), shift);
+      // Digit values, then each 16-bit lane (first, second) becomes first << 4 | second.
+      const __m128i nibble =
+          _mm_add_epi8(_mm_and_si128(bytes, _mm_set1_epi8(0x0F)), _mm_and_si128(isLetter, _mm_set1_epi8(9)));
+      pairs[k] = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(nibble, 4), _mm_set1_epi16(0x00F0)), _mm_srli_epi16(nibble, 8));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(m.packed), _mm_packus_epi16(pairs[0], pairs[1]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(m.packed + 16), _mm_packus_epi16(pairs[2], pairs[3]));
+    m.separator = separator;
+    m.mark = mark;
+    m.zero = zero;
+    m.digit = digit;
+    const bool allAscii = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(any, _mm_set1_epi16(static_cast<short>(0xFF80))),
+                                                            _mm_setzero_si128())) == 0xFFFF;
+    m.nonAscii = allAscii ? 0 : NonAsciiSse2(units);
+  }
+}
+
+
+__attribute__((target("avx2"))) std::uint64_t Mask32(__m256i bytes, unsigned shift) {
+  return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes))} << shift;
+}
+
+// The same masks 32 units a step. The processor is asked first (Available).
+__attribute__((target("avx2"))) void ClassifyAvx2(const char16_t* units, std::size_t blocks, BlockMasks* out) {
+  const __m256i lowByte = _mm256_set1_epi16(0x00FF);
+  for (std::size_t n = 0; n < blocks; ++n, units += kBlock) {
+    BlockMasks& m = out[n];
+    std::uint64_t separator = 0, mark = 0, zero = 0, digit = 0;
+    __m256i any = _mm256_setzero_si256();
+    __m256i pairs[kBlock / 32];
+    for (unsigned k = 0; k < kBlock / 32; ++k) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + 32 * k));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + 32 * k + 16));
+      any = _mm256_or_si256(any, _mm256_or_si256(a, b));
+      // packus works within 128-bit lanes; the permutation puts the units back in text order.
+      const __m256i bytes = _mm256_permute4x64_epi64(
+          _mm256_packus_epi16(_mm256_and_si256(a, lowByte), _mm256_and_si256(b, lowByte)), 0xD8);
+      const __m256i folded = _mm256_or_si256(bytes, _mm256_set1_epi8(0x20));
+      const __m256i isSeparator = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(',')),
+                                                  _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('}')));
+      const __m256i decimal = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+      const __m256i isDecimal = _mm256_cmpeq_epi8(_mm256_min_epu8(decimal, _mm256_set1_epi8(9)), decimal);
+      const __m256i letter = _mm256_sub_epi8(folded, _mm256_set1_epi8('a'));
+      const __m256i isLetter = _mm256_cmpeq_epi8(_mm256_min_epu8(letter, _mm256_set1_epi8(5)), letter);
+      const unsigned shift = 32 * k;
+      separator |= Mask32(isSeparator, shift);
+      mark |= Mask32(_mm256_cmpeq_epi8(folded, _mm256_set1_epi8('x')), shift);
+      zero |= Mask32(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('0')), shift);
+      digit |= Mask32(_mm256_or_si256(isDecimal, isLetter), shift);
+      const __m256i nibble = _mm256_add_epi8(_mm256_and_si256(bytes, _mm256_set1_epi8(0x0F)),
+                                             _mm256_and_si256(isLetter, _mm256_set1_epi8(9)));
+      pairs[k] = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(nibble, 4), _mm256_set1_epi16(0x00F0)),
+                                 _mm256_srli_epi16(nibble, 8));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(m.packed),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(pairs[0], pairs[1]), 0xD8));
+    m.separator = separator;
+    m.mark = mark;
+    m.zero = zero;
+    m.digit = digit;
+    m.nonAscii = _mm256_testz_si256(any, _mm256_set1_epi16(static_cast<short>(0xFF80))) ? 0 : NonAsciiSse2(units);
+  }
+}
+
+#endif
+
+// The token of the separator at `separatorIndex`, rebuilt unit by unit. Only the conversion
+// error needs the token's bytes, so the block scan leaves this slow path to it.
+std::string TokenBefore(std::u16string_view text, std::size_t separatorIndex) {
+  std::size_t start = separatorIndex;
+  while (start > 0 && kClass[text[start - 1] & 0xFFu] != kSeparator) --start;
+  std::string token;
+  bool open = false;
+  for (std::size_t i = start; i < separatorIndex; ++i) {
+    const char16_t unit = text[i];
+    switch (kClass[unit & 0xFFu]) {
+      case kDigit:
+        if (open) token.push_back(unit < 0x80 ? static_cast<char>(unit) : AnsiFromUnit(unit));
+        break;
+      case kPrefixMark:
+        // The unit before the segment's first one is a separator or nothing: never "0".
+        if (i > start && (text[i - 1] & 0xFFu) == '0') open = true;
+        break;
+      default:
+        break;
+    }
+  }
+  return token;
+}
+
+ScanResult MakeResult(std::int64_t separators) {
+  ScanResult result;
+  result.Separators = separators;
+  result.Count = separators < MaxValues ? static_cast<std::int32_t>(separators) : MaxValues;
+  return result;
+}
+
+using ClassifyFn = void (*)(const char16_t*, std::size_t, BlockMasks*);
+
+// Every separator closes its literal and empties the token, so each segment (the units after
+// one separator up to the next) holds one token: the digits after its first "x" that follows
+// a "0". A segment open at the end of a block carries its token into the next block.
+//
+// Which digits are collected comes from one addition per block: in ~separator every segment is
+// a run of ones, and adding the opening marks sends a carry from the first mark of a run to its
+// separator, clearing the run's bits in between (later marks stay set, but they are no digits).
+// The carry out of the block says that its last segment is open.
+template <ClassifyFn Classify>
+ScanResult ScanBlocksWith(std::u16string_view text, ValueStore& store) {
+  constexpr std::size_t kChunkBlocks = 32;  // masks of one chunk stay in the L1 cache
+  BlockMasks masks[kChunkBlocks] = {};  // the slack bytes stay zero
+
+  std::int32_t* const buffer = store.ValueBuffer;
+  std::int64_t separators = 0;
+  unsigned length = 0;  // bytes collected, saturating at 9: from 9 on the token is worth 0
+  std::uint32_t value = 0;
+  bool nonAscii = false;         // a collected digit is no hexadecimal byte
+  std::uint64_t open = 0;        // 1: the segment carried into the block is open
+  std::uint64_t zeroBefore = 0;  // 1: the unit before the block is "0"; nothing precedes the text
+
+  const char16_t* const units = text.data();
+  const std::size_t size = text.size();
+  for (std::size_t chunk = 0; chunk < size; chunk += kChunkBlocks * kBlock) {
+    const std::size_t left = size - chunk;
+    const std::size_t whole = std::min(left / kBlock, kChunkBlocks);
+    Classify(units + chunk, whole, masks);
+    std::size_t blocks = whole;
+    if (whole < kChunkBlocks && left % kBlock != 0) {
+      char16_t tail[kBlock] = {};  // unit 0 belongs to no class
+      std::memcpy(tail, units + chunk + whole * kBlock, (left % kBlock) * sizeof(char16_t));
+      Classify(tail, 1, masks + whole);
+      ++blocks;
+    }
+
+    for (std::size_t k = 0; k < blocks; ++k) {
+      const BlockMasks& m = masks[k];
+      const std::size_t base = chunk + k * kBlock;
+      // The walk below leaves the memory bus idle: fetch the next chunk meanwhile.
+      if (base + kChunkBlocks * kBlock + kBlock <= size) {
+        __builtin_prefetch(units + base + kChunkBlocks * kBlock);
+        __builtin_prefetch(units + base + kChunkBlocks * kBlock + kBlock / 2);
+      }
+
+      const auto collect = [&](std::uint64_t digits) {
+        nonAscii |= (digits & m.nonAscii) != 0;
+        for (; digits != 0 && length < 9; digits &= digits - 1) {
+          value = (value << 4) | NibbleAt(m, LowestBit(digits));
+          ++length;
+        }
+      };
+
+      const std::uint64_t opening = m.mark & ((m.zero << 1) | zeroBefore);
+      zeroBefore = m.zero >> 63;
+      const unsigned __int128 sum = static_cast<unsigned __int128>(~m.separator) + opening + open;
+      open = static_cast<std::uint64_t>(sum >> 64);
+      std::uint64_t collected = m.digit & ~static_cast<std::uint64_t>(sum);
+
+      for (std::uint64_t pending = m.separator; pending != 0; pending &= pending - 1) {
+        const std::uint64_t separator = pending & (0 - pending);
+        const std::uint64_t digits = collected & (separator - 1);
+        collected ^= digits;
+        const std::uint64_t firstDigit = digits & (0 - digits);
+        const std::uint64_t past = digits + firstDigit;  // for digits side by side, the one bit above them
+        std::uint32_t stored = 0;
+        if ((length | (past & digits) | (digits & m.nonAscii)) == 0 && (past >> 8) <= firstDigit) {
+          // The whole token is here: up to 8 digits side by side, or none.
+          if (digits != 0) {
+            const unsigned first = LowestBit(digits);
+            const unsigned bits = 4 * (LowestBit(past) - first);
+            stored = static_cast<std::uint32_t>((LoadBigEndian(m.packed + first / 2) << (4 * (first & 1))) >> (64 - bits));
+          }
+        } else {
+          collect(digits);
+          if (length - 1u < 8u) {
+            stored = nonAscii ? static_cast<std::uint32_t>(HexTokenToValue(TokenBefore(text, base + LowestBit(separator))))  // raises
+                              : value;
+          }
+          length = 0;
+          value = 0;
+          nonAscii = false;
+        }
+        if (separators < MaxValues) buffer[separators] = static_cast<std::int32_t>(stored);
+        ++separators;
+      }
+      collect(collected);
+    }
+  }
+  return MakeResult(separators);
+}
+
+#ifdef QUORVEL_HEXSCAN_X86
+bool CpuHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#endif
+
+}  // namespace
+
+bool Available(Classifier classifier) {
+  switch (classifier) {
+    case Classifier::Portable:
+      return true;
+#ifdef QUORVEL_HEXSCAN_X86
+    case Classifier::Sse2:
+      return true;
+    case Classifier::Avx2:
+      return CpuHasAvx2();
+#endif
+    default:
+      return false;
+  }
+}
+
+Classifier Fastest() {
+  static const Classifier fastest = Available(Classifier::Avx2)   ? Classifier::Avx2
+                                    : Available(Classifier::Sse2) ? Classifier::Sse2
+                                                                  : Classifier::Portable;
+  return fastest;
+}
+
+ScanResult ScanByUnits(std::u16string_view text, ValueStore& store) {
+  // The token is kept as its value so far plus its first 8 ANSI bytes; a token of 9 or more
+  // bytes is worth 0 whatever it holds, so its bytes no longer matter.
+  std::int64_t separators = 0;
+  std::int32_t* const buffer = store.ValueBuffer;
+  bool open = false;
+  unsigned tokenLength = 0;  // saturates at 9
+  std::uint32_t value = 0;
+  bool nonAscii = false;
+  char tokenBytes[8];
+  unsigned previousLow = 0;  // the first unit has no predecessor, and 0 is not '0'
+
+  for (const char16_t unit : text) {
+    const unsigned low = unit & 0xFFu;
+    switch (kClass[low]) {
+      case kOther:
+        break;
+      case kDigit:
+        if (open && tokenLength < 9) {
+          if (tokenLength < 8) {
+            const char byte = unit < 0x80 ? static_cast<char>(unit) : AnsiFromUnit(unit);
+            tokenBytes[tokenLength] = byte;
+            value = value * 16 + NibbleOf(static_cast<unsigned char>(byte));
+            nonAscii |= unit >= 0x80;
+          }
+          ++tokenLength;
+        }
+        break;
+      case kPrefixMark:
+        if (previousLow == '0') open = true;
+        break;
+      case kSeparator: {
+        std::int32_t stored = 0;
+        if (tokenLength >= 1 && tokenLength <= 8) {
+          stored = nonAscii ? HexTokenToValue(std::string_view(tokenBytes, tokenLength))  // raises
+                            : static_cast<std::int32_t>(value);
+        }
+        if (separators < MaxValues) buffer[separators] = stored;
+        ++separators;
+        open = false;
+        tokenLength = 0;
+        value = 0;
+        nonAscii = false;
+        break;
+      }
+    }
+    previousLow = low;
+  }
+  return MakeResult(separators);
+}
+
+ScanResult ScanByBlocks(std::u16string_view text, ValueStore& store, Classifier classifier) {
+  switch (classifier) {
+#ifdef QUORVEL_HEXSCAN_X86
+    case Classifier::Sse2:
+      return ScanBlocksWith<ClassifySse2>(text, store);
+    case Classifier::Avx2:
+      return ScanBlocksWith<ClassifyAvx2>(text, store);
+#endif
+    default:
+      return ScanBlocksWith<ClassifyPortable>(text, store);
+  }
+}
+
+}  // namespace quorvel::hexscan
