@@ -66,9 +66,9 @@ std::string SourceName(const std::string& source) { return source == "-" ? "stan
 
 /// Load From File: the editor text the source gives.
 std::u16string LoadSource(const std::string& source, std::istream& in) {
-  const SourceBytes read = source == "-" ? ReadSourceStream(in) : ReadSourceFile(source);
-  if (read.Error != 0) Fail(ConvertFileError, "cannot read " + SourceName(source) + ": " + Reason(read.Error));
-  std::optional<std::u16string> text = DecodeSourceBytes(read.Bytes);
+  const SourceInput input = source == "-" ? SourceInput::FromStream(in) : SourceInput::FromFile(source);
+  if (input.Error() != 0) Fail(ConvertFileError, "cannot read " + SourceName(source) + ": " + Reason(input.Error()));
+  std::optional<std::u16string> text = DecodeSourceBytes(input.Bytes());
   if (!text) Fail(ConvertFileError, "cannot read " + SourceName(source) + ": it holds a NUL byte, so it is no source text");
   return std::move(*text);
 }
