@@ -83,7 +83,8 @@ std::string ConvertUsage() {
          "Turns a texture kept in C or C++ source (hexadecimal literals, one per colour\n"
          "component: red, green, blue in turn) into a picture, exactly as Quorvel's\n"
          "[ Compile ], [ View Texture ] and save commands do: the files are byte for byte\n"
-         "those the windowed program saves for the same source and size.\n"
+         "those the windowed program saves for the same source and size. Every \",\"\n"
+         "and \"}\" ends a value, in comments too.\n"
          "\n"
          "SOURCE is a C/C++/header text or RTF file, read as Load From File reads it\n"
          "(RTF gives its visible text; plain text is UTF-8 or else Windows-1252; a file\n"
@@ -100,7 +101,8 @@ std::string ConvertUsage() {
          "  -h, --help      show this text and stop\n"
          "      --version   show the version and stop\n"
          "Options with a value also take it after \"=\" (--width=64). At least one of\n"
-         "--bmp, --tex and --png is needed.\n"
+         "--bmp, --tex and --png is needed. They are written in the order --bmp, --png,\n"
+         "--tex; the first that fails ends the run.\n"
          "\n"
          "The drawing is made on a fresh 2048 x 2048 surface that is black before the\n"
          "pixels land, as on a display at least that large. The operation log's lines go\n"
@@ -113,7 +115,8 @@ std::string ConvertUsage() {
          "     text that is no number, a size no file can hold); the message is on\n"
          "     standard error\n"
          "  2  usage error: an unknown option, no SOURCE, no output asked for\n"
-         "  3  a file could not be read or written; the message names it and says why\n";
+         "  3  a file could not be read (a source holding a NUL byte included) or\n"
+         "     written; the message names it and says why\n";
 }
 
 }  // namespace quorvel

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <new>
 #include <optional>
@@ -90,8 +91,10 @@ void WriteFile(const std::string& fileName, const std::function<void(ByteSink&)>
   if (!sink.Finish()) FailSink(sink);
 }
 
+/// The texture save reads the two texts itself, as the button does; width and height are the
+/// values the view converted them to, for the messages.
 void SaveTexture(const std::string& fileName, const std::string& widthText, const std::string& heightText,
-                 OperationLog& log) {
+                 std::int32_t width, std::int32_t height, OperationLog& log) {
   TextureSaveResult result;
   try {
     result = SaveTextureFile(fileName, Store(), widthText, heightText, log, {});
@@ -102,7 +105,7 @@ void SaveTexture(const std::string& fileName, const std::string& widthText, cons
     case TextureSaveOutcome::Completed: return;
     case TextureSaveOutcome::NotParsed: Fail(ConvertNothingDrawn, "cannot save the texture before parsing");
     case TextureSaveOutcome::TooLarge:
-      Fail(ConvertNothingDrawn, "cannot save the texture: " + widthText + " x " + heightText +
+      Fail(ConvertNothingDrawn, "cannot save the texture: " + std::to_string(width) + " x " + std::to_string(height) +
                                     " pixels need more than 2147483647 bytes");
     case TextureSaveOutcome::OpenFailed:
       Fail(ConvertFileError, "cannot create " + Quoted(fileName) + ": " + Reason(result.Error));
@@ -151,7 +154,7 @@ void Convert(const ConvertOptions& options, std::istream& in, OperationLog& log)
     }
   }
   // The save reads the edits as the View left them, so with "256" in place of an empty text.
-  if (options.TexFile) SaveTexture(*options.TexFile, widthText, heightText, log);
+  if (options.TexFile) SaveTexture(*options.TexFile, widthText, heightText, width, height, log);
 }
 
 }  // namespace
@@ -183,6 +186,9 @@ int RunConverter(const std::vector<std::string>& args, std::istream& in, std::os
     return ConvertNothingDrawn;
   } catch (const Exception& error) {
     err << kProgram << ": " << ErrorBoxText(error.Message()) << '\n';
+    return ConvertNothingDrawn;
+  } catch (const std::exception& error) {
+    err << kProgram << ": " << error.what() << '\n';
     return ConvertNothingDrawn;
   }
 }
