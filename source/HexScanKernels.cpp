@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "AnsiCodePage.h"
 
@@ -226,27 +227,61 @@ ScanResult MakeResult(std::int64_t separators) {
   return result;
 }
 
+// The digits of one token collected so far.
+struct Token {
+  unsigned length = 0;  // bytes, saturating at 9: from 9 on the token is worth 0
+  std::uint32_t value = 0;
+  bool nonAscii = false;  // a collected digit makes no hexadecimal byte
+
+  void Add(const BlockMasks& m, std::uint64_t digits) {
+    nonAscii |= (digits & m.nonAscii) != 0;
+    for (; digits != 0 && length < 9; digits &= digits - 1) {
+      value = (value << 4) | NibbleAt(m, LowestBit(digits));
+      ++length;
+    }
+  }
+
+  // The value to store at the separator at `separatorIndex`, which empties the token.
+  std::int32_t Close(std::u16string_view text, std::size_t separatorIndex) {
+    std::int32_t stored = 0;
+    if (length - 1u < 8u) {
+      stored = nonAscii ? HexTokenToValue(TokenBefore(text, separatorIndex))  // raises
+                        : static_cast<std::int32_t>(value);
+    }
+    *this = Token{};
+    return stored;
+  }
+};
+
+// What the walk leaves for the unusual token: digits spread out, more than 8, or not ASCII.
+[[gnu::noinline]] std::int32_t CloseSpreadToken(const BlockMasks& m, std::uint64_t digits, std::u16string_view text,
+                                                std::size_t separatorIndex) {
+  Token token;
+  token.Add(m, digits);
+  return token.Close(text, separatorIndex);
+}
+
 using ClassifyFn = void (*)(const char16_t*, std::size_t, BlockMasks*);
 
 // Every separator closes its literal and empties the token, so each segment (the units after
 // one separator up to the next) holds one token: the digits after its first "x" that follows
-// a "0". A segment open at the end of a block carries its token into the next block.
+// a "0". Only the segment open at the end of a block carries its token into the next block.
 //
 // Which digits are collected comes from one addition per block: in ~separator every segment is
 // a run of ones, and adding the opening marks sends a carry from the first mark of a run to its
 // separator, clearing the run's bits in between (later marks stay set, but they are no digits).
 // The carry out of the block says that its last segment is open.
+//
+// Always inlined, so that each entry point below compiles it for its own instruction set.
 template <ClassifyFn Classify>
-ScanResult ScanBlocksWith(std::u16string_view text, ValueStore& store) {
+[[gnu::always_inline]] inline ScanResult ScanBlocksWith(std::u16string_view text, ValueStore& store) {
   constexpr std::size_t kChunkBlocks = 32;  // masks of one chunk stay in the L1 cache
   BlockMasks masks[kChunkBlocks] = {};  // the slack bytes stay zero
 
   std::int32_t* const buffer = store.ValueBuffer;
   std::int64_t separators = 0;
-  unsigned length = 0;  // bytes collected, saturating at 9: from 9 on the token is worth 0
-  std::uint32_t value = 0;
-  bool nonAscii = false;         // a collected digit is no hexadecimal byte
-  std::uint64_t open = 0;        // 1: the segment carried into the block is open
+  Token carried;                 // the token of the segment carried into the block
+  std::uint64_t open = 0;        // 1: that segment is open
   std::uint64_t zeroBefore = 0;  // 1: the unit before the block is "0"; nothing precedes the text
 
   const char16_t* const units = text.data();
@@ -272,58 +307,74 @@ ScanResult ScanBlocksWith(std::u16string_view text, ValueStore& store) {
         __builtin_prefetch(units + base + kChunkBlocks * kBlock + kBlock / 2);
       }
 
-      const auto collect = [&](std::uint64_t digits) {
-        nonAscii |= (digits & m.nonAscii) != 0;
-        for (; digits != 0 && length < 9; digits &= digits - 1) {
-          value = (value << 4) | NibbleAt(m, LowestBit(digits));
-          ++length;
-        }
-      };
-
       const std::uint64_t opening = m.mark & ((m.zero << 1) | zeroBefore);
       zeroBefore = m.zero >> 63;
       const unsigned __int128 sum = static_cast<unsigned __int128>(~m.separator) + opening + open;
       open = static_cast<std::uint64_t>(sum >> 64);
       std::uint64_t collected = m.digit & ~static_cast<std::uint64_t>(sum);
+      std::uint64_t pending = m.separator;
 
-      for (std::uint64_t pending = m.separator; pending != 0; pending &= pending - 1) {
+      if (pending != 0 && carried.length != 0) {
         const std::uint64_t separator = pending & (0 - pending);
-        const std::uint64_t digits = collected & (separator - 1);
-        collected ^= digits;
-        const std::uint64_t firstDigit = digits & (0 - digits);
-        const std::uint64_t past = digits + firstDigit;  // for digits side by side, the one bit above them
-        std::uint32_t stored = 0;
-        if ((length | (past & digits) | (digits & m.nonAscii)) == 0 && (past >> 8) <= firstDigit) {
-          // The whole token is here: up to 8 digits side by side, or none.
-          if (digits != 0) {
-            const unsigned first = LowestBit(digits);
-            const unsigned bits = 4 * (LowestBit(past) - first);
-            stored = static_cast<std::uint32_t>((LoadBigEndian(m.packed + first / 2) << (4 * (first & 1))) >> (64 - bits));
-          }
-        } else {
-          collect(digits);
-          if (length - 1u < 8u) {
-            stored = nonAscii ? static_cast<std::uint32_t>(HexTokenToValue(TokenBefore(text, base + LowestBit(separator))))  // raises
-                              : value;
-          }
-          length = 0;
-          value = 0;
-          nonAscii = false;
-        }
-        if (separators < MaxValues) buffer[separators] = static_cast<std::int32_t>(stored);
+        carried.Add(m, collected & (separator - 1));
+        collected &= ~(separator - 1);
+        const std::int32_t stored = carried.Close(text, base + LowestBit(separator));
+        if (separators < MaxValues) buffer[separators] = stored;
         ++separators;
+        pending ^= separator;
       }
-      collect(collected);
+
+      // From here on every token starts in this block.
+      const auto walk = [&](auto roomy) {
+        for (; pending != 0; pending &= pending - 1) {
+          const std::uint64_t separator = pending & (0 - pending);
+          const std::uint64_t digits = collected & (separator - 1);
+          collected ^= digits;
+          const std::uint64_t firstDigit = digits & (0 - digits);
+          const std::uint64_t past = digits + firstDigit;  // for digits side by side, the one bit above them
+          std::int32_t stored = 0;
+          if (((past & digits) | (digits & m.nonAscii)) == 0 && (past >> 8) <= firstDigit) {
+            // Up to 8 digits side by side, or none: read them from the packed digit values.
+            if (digits != 0) {
+              const unsigned first = LowestBit(digits);
+              const unsigned bits = 4 * (LowestBit(past) - first);
+              stored = static_cast<std::int32_t>((LoadBigEndian(m.packed + first / 2) << (4 * (first & 1))) >> (64 - bits));
+            }
+          } else {
+            stored = CloseSpreadToken(m, digits, text, base + LowestBit(separator));
+          }
+          if (roomy || separators < MaxValues) buffer[separators] = stored;
+          ++separators;
+        }
+      };
+      if (separators <= MaxValues - static_cast<std::int64_t>(kBlock)) walk(std::true_type{});
+      else walk(std::false_type{});
+
+      carried.Add(m, collected);
     }
   }
   return MakeResult(separators);
 }
 
+ScanResult ScanPortable(std::u16string_view text, ValueStore& store) {
+  return ScanBlocksWith<ClassifyPortable>(text, store);
+}
+
 #ifdef QUORVEL_HEXSCAN_X86
+
+ScanResult ScanSse2(std::u16string_view text, ValueStore& store) { return ScanBlocksWith<ClassifySse2>(text, store); }
+
+// BMI1 and BMI2 came with AVX2 (or soon after it): the walk gains variable shifts that leave
+// the flags alone, and lowest-bit operations in one instruction.
+__attribute__((target("avx2,bmi,bmi2"))) ScanResult ScanAvx2(std::u16string_view text, ValueStore& store) {
+  return ScanBlocksWith<ClassifyAvx2>(text, store);
+}
+
 bool CpuHasAvx2() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 }
+
 #endif
 
 }  // namespace
@@ -402,15 +453,15 @@ ScanResult ScanByUnits(std::u16string_view text, ValueStore& store) {
 }
 
 ScanResult ScanByBlocks(std::u16string_view text, ValueStore& store, Classifier classifier) {
-  switch (classifier) {
+  switch (Available(classifier) ? classifier : Classifier::Portable) {
 #ifdef QUORVEL_HEXSCAN_X86
     case Classifier::Sse2:
-      return ScanBlocksWith<ClassifySse2>(text, store);
+      return ScanSse2(text, store);
     case Classifier::Avx2:
-      return ScanBlocksWith<ClassifyAvx2>(text, store);
+      return ScanAvx2(text, store);
 #endif
     default:
-      return ScanBlocksWith<ClassifyPortable>(text, store);
+      return ScanPortable(text, store);
   }
 }
 

@@ -10,7 +10,8 @@
 namespace quorvel::hexscan {
 
 /// How a block of 64 units is turned into class bit masks. All of them give the same masks;
-/// they differ only in speed and in the processors that have them.
+/// they differ only in speed and in the processors that have them. Avx2 also needs BMI1 and
+/// BMI2, which the walk over the masks then uses.
 enum class Classifier { Portable, Sse2, Avx2 };
 
 /// Whether this build, on this processor, can run `classifier`.
@@ -23,7 +24,8 @@ Classifier Fastest();
 ScanResult ScanByUnits(std::u16string_view text, ValueStore& store);
 
 /// The scan of ScanHexLiterals, 64 units at a time: the units' classes become bit masks and
-/// the separators are walked through those. `classifier` must be Available().
+/// the separators are walked through those. A `classifier` that is not Available() here
+/// gives way to the portable one.
 ScanResult ScanByBlocks(std::u16string_view text, ValueStore& store, Classifier classifier);
 
 }  // namespace quorvel::hexscan

@@ -79,17 +79,17 @@ protected:
     const Outcome expected = Run(text, hexscan::ScanByUnits, offset);
     for (Classifier c : Classifiers()) {
       const Outcome got = Run(text, [c](std::u16string_view t, ValueStore& s) { return hexscan::ScanByBlocks(t, s, c); }, offset);
-      ExpectSame(expected, got, label + " [" + Name(c) + "] " + Quoted(text));
+      ExpectSame(expected, got, text, label + " [" + Name(c) + "]");
     }
-    ExpectSame(expected, Run(text, ScanHexLiterals, offset), label + " [ScanHexLiterals] " + Quoted(text));
+    ExpectSame(expected, Run(text, ScanHexLiterals, offset), text, label + " [ScanHexLiterals]");
     if (expected.error) ++errors_;
     else ++completed_;
   }
 
-  // The text as C++ source, for failure messages.
+  // The text as C++ source, for failure messages; a long one is cut short.
   static std::string Quoted(std::u16string_view text) {
     std::string out = "u\"";
-    for (char16_t unit : text) {
+    for (char16_t unit : text.substr(0, 400)) {
       if (unit >= 0x20 && unit < 0x7F && unit != u'\\' && unit != u'"') {
         out.push_back(static_cast<char>(unit));
       } else {
@@ -98,20 +98,20 @@ protected:
         out += escaped;
       }
     }
-    return out + "\"";
+    return out + (text.size() > 400 ? "\"..." : "\"");
   }
 
-  static void ExpectSame(const Outcome& expected, const Outcome& got, const std::string& label) {
-    ASSERT_EQ(expected.error, got.error) << label;
-    ASSERT_EQ(expected.valueCount, got.valueCount) << label;
+  static void ExpectSame(const Outcome& expected, const Outcome& got, std::u16string_view text, const std::string& label) {
+    ASSERT_EQ(expected.error, got.error) << label << " " << Quoted(text);
+    ASSERT_EQ(expected.valueCount, got.valueCount) << label << " " << Quoted(text);
     if (!expected.error) {
-      ASSERT_EQ(expected.result.Separators, got.result.Separators) << label;
-      ASSERT_EQ(expected.result.Count, got.result.Count) << label;
+      ASSERT_EQ(expected.result.Separators, got.result.Separators) << label << " " << Quoted(text);
+      ASSERT_EQ(expected.result.Count, got.result.Count) << label << " " << Quoted(text);
     }
     const auto mismatch = std::mismatch(expected.entries.begin(), expected.entries.end(), got.entries.begin());
     ASSERT_TRUE(mismatch.first == expected.entries.end())
-        << label << ": entry " << (mismatch.first - expected.entries.begin()) << " is " << *mismatch.second
-        << ", expected " << *mismatch.first;
+        << label << ": watched entry " << (mismatch.first - expected.entries.begin()) << " is " << *mismatch.second
+        << ", expected " << *mismatch.first << " " << Quoted(text);
   }
 
   static ValueStore* store_;
@@ -223,14 +223,19 @@ TEST_F(FastScan, LiteralAtEveryOffset) {
   }
 }
 
-// Past MaxValues nothing is stored, the count goes on, and a bad literal still raises.
+// Past MaxValues nothing is stored, the count goes on, and a bad literal still raises. The lead
+// moves the last entry to every kind of place in a block.
 TEST_F(FastScan, SeparatorsBeyondTheStore) {
   TextMaker maker(99);
-  for (const std::u16string& end : {maker.Make(300, 0), std::u16string(u"0x1,0x2,0x3,0x4,0x5,0x6,0x7,0x8,0x\u2030,")}) {
-    std::u16string text(MaxValues - 4, u',');
-    text += end;
-    ExpectSameAsUnits(text, "past the store", MaxValues - 6);
-    if (HasFatalFailure()) return;
+  const std::u16string ends[] = {maker.Make(300, 0), u"0x1,0x2,0x3,0x4,0x5,0x6,0x7,0x8,0x\u2030,"};
+  for (std::size_t lead : {0, 1, 32, 63}) {
+    for (const std::u16string& end : ends) {
+      std::u16string text(lead, u' ');
+      text.append(MaxValues + 40, u',');
+      text += end;
+      ExpectSameAsUnits(text, "lead " + std::to_string(lead), MaxValues - 100);
+      if (HasFatalFailure()) return;
+    }
   }
 }
 
