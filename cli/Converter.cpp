@@ -147,9 +147,9 @@ void Convert(const ConvertOptions& options, std::istream& in, OperationLog& log)
     try {
       if (options.BmpFile) WriteFile(*options.BmpFile, [&](ByteSink& sink) { WriteBitmap(sink, surface, width, height); });
       if (options.PngFile) WriteFile(*options.PngFile, [&](ByteSink& sink) { WritePng(sink, surface, width, height); });
-    } catch (const EWriteError&) {
-      throw;
     } catch (const Exception& error) {
+      // What is left after WriteFile has turned the sink's failures into file errors: a size
+      // the writer refuses.
       Fail(ConvertNothingDrawn, ErrorBoxText(error.Message()));
     }
   }
