@@ -60,27 +60,55 @@ unsigned LowestBit(std::uint64_t mask) { return static_cast<unsigned>(__builtin_
 
 unsigned NibbleAt(const BlockMasks& m, unsigned i) { return (m.packed[i >> 1] >> (i & 1 ? 0 : 4)) & 0x0Fu; }
 
+// Per low byte: bit 0 separator, 1 mark, 2 "0", 3 digit; bits 4-7 the digit's value.
+constexpr std::array<std::uint8_t, 256> MakeClassBits() {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    const std::uint8_t c = kClass[b];
+    t[b] = static_cast<std::uint8_t>((c == kSeparator) | (c == kPrefixMark) << 1 | (b == '0') << 2 | (c == kDigit) << 3 |
+                                     (c == kDigit ? NibbleOf(b) << 4 : 0));
+  }
+  return t;
+}
+
+constexpr auto kClassBits = MakeClassBits();
+
+// Bit `flag` of 8 class bytes, byte j giving bit j: the multiplication moves bit 8j to bit
+// 56 + j, and no two partial products meet.
+std::uint64_t Gather8(std::uint64_t classes, unsigned flag) {
+  return ((classes >> flag) & 0x0101010101010101u) * 0x0102040810204080u >> 56;
+}
+
 // Classifiers: `blocks` whole blocks from `units` into `out`.
 
 void ClassifyPortable(const char16_t* units, std::size_t blocks, BlockMasks* out) {
   for (std::size_t k = 0; k < blocks; ++k, units += kBlock) {
     BlockMasks& m = out[k];
-    m.separator = m.mark = m.zero = m.digit = m.nonAscii = 0;
-    for (std::size_t i = 0; i < kBlock; ++i) {
-      const unsigned low = units[i] & 0xFFu;
-      const std::uint64_t bit = std::uint64_t{1} << i;
-      switch (kClass[low]) {
-        case kDigit: m.digit |= bit; break;
-        case kPrefixMark: m.mark |= bit; break;
-        case kSeparator: m.separator |= bit; break;
-        default: break;
+    std::uint64_t separator = 0, mark = 0, zero = 0, digit = 0, nonAscii = 0;
+    for (unsigned group = 0; group < kBlock; group += 8) {
+      std::uint64_t classes = 0;  // byte i: the class bits of unit group + i
+      unsigned any = 0;
+      for (unsigned i = 0; i < 8; ++i) {
+        const char16_t unit = units[group + i];
+        classes |= std::uint64_t{kClassBits[unit & 0xFFu]} << (8 * i);
+        any |= unit;
       }
-      if (low == '0') m.zero |= bit;
-      if (units[i] >= 0x80) m.nonAscii |= bit;
+      separator |= Gather8(classes, 0) << group;
+      mark |= Gather8(classes, 1) << group;
+      zero |= Gather8(classes, 2) << group;
+      digit |= Gather8(classes, 3) << group;
+      if (any >= 0x80)
+        for (unsigned i = 0; i < 8; ++i) nonAscii |= std::uint64_t{units[group + i] >= 0x80} << (group + i);
+      for (unsigned i = 0; i < 8; i += 2) {
+        const unsigned pair = static_cast<unsigned>(classes >> (8 * i));
+        m.packed[(group + i) / 2] = static_cast<std::uint8_t>((pair & 0xF0) | (pair >> 12 & 0x0F));
+      }
     }
-    // NibbleOf of a non-digit can exceed 15; only digits' nibbles are ever read.
-    for (std::size_t i = 0; i < kBlock; i += 2)
-      m.packed[i / 2] = static_cast<std::uint8_t>(NibbleOf(units[i] & 0xFFu) << 4 | (NibbleOf(units[i + 1] & 0xFFu) & 0x0F));
+    m.separator = separator;
+    m.mark = mark;
+    m.zero = zero;
+    m.digit = digit;
+    m.nonAscii = nonAscii;
   }
 }
 
