@@ -125,11 +125,10 @@ std::int32_t SizeFromText(const char* option, const std::string& text) {
 void Convert(const ConvertOptions& options, std::istream& in, OperationLog& log) {
   ValueStore& store = Store();
   {
-    // Compile. The editor text goes out of scope before anything else is allocated: the pass
-    // keeps its own copy in SourceText, and a large source would otherwise be held twice.
-    const std::u16string text = LoadSource(options.Source, in);
+    // Compile. The loaded text becomes the store's SourceText, so a large source is held once.
+    std::u16string text = LoadSource(options.Source, in);
     try {
-      store.IsParsed = RunCompilePass(store, text, log);
+      store.IsParsed = RunCompilePassConsuming(store, std::move(text), log);
     } catch (const EConvertError& error) {
       Fail(ConvertNothingDrawn, SourceName(options.Source) + ": " + AnsiToUtf8(ErrorBoxText(error.Message())));
     }

@@ -13,6 +13,9 @@ namespace quorvel {
 /// propagates with the entries before it stored and ValueCount as it was. Leaves IsParsed to
 /// the caller.
 bool RunCompilePass(ValueStore& store, std::u16string_view editorText, OperationLog& log);
+/// The same, giving the text to the store: it becomes SourceText without a second copy of a
+/// large source.
+bool RunCompilePassConsuming(ValueStore& store, std::u16string&& editorText, OperationLog& log);
 
 /// The notice written when a source has more separators than the store has entries.
 std::string DroppedValuesNotice(std::int64_t separators);

@@ -12,6 +12,9 @@ namespace quorvel {
 /// CR) becomes CR LF, and the text goes through the ANSI code page and back, so a character
 /// the code page lacks becomes '?'.
 std::u16string PrepareSourceText(std::u16string_view editorText);
+/// The same, reusing the given text's storage where its capacity allows (no copy of a large
+/// source is then made).
+std::u16string PrepareSourceTextInPlace(std::u16string&& editorText);
 
 /// The value of one literal's digits (ANSI bytes). Empty or longer than 8 bytes gives 0; the
 /// digits are read as an unsigned 32-bit number and returned with its bits unchanged.

@@ -22,8 +22,12 @@ bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 // Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF); nothing when the
 // bytes are not that.
 std::optional<std::u16string> DecodeUtf8(std::string_view bytes) {
-  // A UTF-16 text never has more units than its UTF-8 form has bytes.
-  std::u16string text(bytes.size(), u'\0');
+  // A UTF-16 text never has more units than its UTF-8 form has bytes. The spare capacity
+  // (never touched, so never given memory) lets the Compile turn lone line breaks into CR LF
+  // in place.
+  std::u16string text;
+  text.reserve(bytes.size() + bytes.size() / 16 + 16);
+  text.resize(bytes.size());
   char16_t* out = text.data();
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* const end = p + bytes.size();

@@ -45,6 +45,23 @@ TEST(CompilePass, CompletedPassLogsAndCounts) {
   EXPECT_FALSE(store->IsParsed) << "IsParsed is the caller's to set";
 }
 
+TEST(CompilePass, ConsumingTheTextLogsAndStoresTheSame) {
+  auto byView = std::make_unique<ValueStore>();
+  auto consuming = std::make_unique<ValueStore>();
+  RecordingLog viewLog, consumingLog;
+  const std::u16string text = u"{ 0x10, 0x20,\n 0x30 };\n";
+  ASSERT_TRUE(RunCompilePass(*byView, text, viewLog));
+  std::u16string owned;
+  owned.reserve(64);
+  owned = text;
+  ASSERT_TRUE(RunCompilePassConsuming(*consuming, std::move(owned), consumingLog));
+  EXPECT_EQ(consumingLog.lines, viewLog.lines);
+  EXPECT_EQ(consuming->SourceText, u"{ 0x10, 0x20,\r\n 0x30 };\r\n");
+  EXPECT_EQ(consuming->SourceText, byView->SourceText);
+  EXPECT_EQ(consuming->ValueCount, 3);
+  EXPECT_TRUE(std::equal(consuming->ValueBuffer, consuming->ValueBuffer + 3, byView->ValueBuffer));
+}
+
 TEST(CompilePass, EmptySourceResetsAndKeepsTheCount) {
   auto store = std::make_unique<ValueStore>();
   store->ValueBuffer[5] = 9;

@@ -114,6 +114,36 @@ TEST(HexTokenToValue, NonHexByteRaisesWithLowerCasedToken) {
   }
 }
 
+TEST(PrepareSourceText, InPlaceGivesTheSameText) {
+  const std::u16string texts[] = {u"",
+                                  u"\n",
+                                  u"\r",
+                                  u"\r\n",
+                                  u"\n\r",
+                                  u"0x01, 0x02,\n0x03,\r\n0x04\r0x05\n\n\r\r",
+                                  u"abcdefghijklmnopqrstuvwxyz\nABCDEFGHIJKLMNOP\r\nQRSTUVWXYZ0123456789\n",
+                                  u"\u017D\u0100\u00E9 and more than eight plain units\nx\u2030\n",
+                                  u"pair \U0001F630 shrinks\nand grows\n",
+                                  u"lone \xD800 surrogate\n\n\n"};
+  for (const std::u16string& text : texts) {
+    for (std::size_t spare : {std::size_t{0}, std::size_t{64}}) {
+      std::u16string owned;
+      owned.reserve(text.size() + spare);
+      owned = text;
+      EXPECT_EQ(PrepareSourceTextInPlace(std::move(owned)), PrepareSourceText(std::u16string_view(text)))
+          << "spare " << spare << " text of " << text.size() << " units";
+    }
+  }
+  // Long runs of plain text around line breaks, at every alignment of the eight-unit blocks.
+  for (std::size_t lead = 0; lead < 20; ++lead) {
+    std::u16string text = std::u16string(lead, u'a') + u"\n0x1f,\r\n" + std::u16string(17, u'b') + u"\r";
+    std::u16string owned;
+    owned.reserve(text.size() * 2);
+    owned = text;
+    EXPECT_EQ(PrepareSourceTextInPlace(std::move(owned)), PrepareSourceText(std::u16string_view(text))) << lead;
+  }
+}
+
 TEST(PrepareSourceText, EveryLineBreakBecomesCrLf) {
   EXPECT_EQ(PrepareSourceText(u"a\r\nb\nc\rd\n\re"), u"a\r\nb\r\nc\r\nd\r\n\r\ne");
   EXPECT_EQ(PrepareSourceText(u"\n").size(), 2u);
