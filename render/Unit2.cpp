@@ -1,5 +1,7 @@
 #include "Unit2.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <algorithm>
 
 namespace quorvel {
@@ -36,8 +38,14 @@ void TImageForm::PlaceAt(std::int32_t x, std::int32_t y) {
 }
 
 QSize TImageForm::BoundedClientSize(std::int32_t width, std::int32_t height) {
-  // The windowing system keeps a window at least 1 x 1 and within the widget limits.
-  return QSize(std::clamp<std::int32_t>(width, 1, QWIDGETSIZE_MAX), std::clamp<std::int32_t>(height, 1, QWIDGETSIZE_MAX));
+  // The windowing system keeps a window at least 1 x 1 and, like desktop window managers do, no
+  // larger than the desktop. Qt's own limit is far beyond that: typed sizes of 2147483647 would
+  // give the window a backing store of petabytes, which no allocation survives.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize desktop = screen ? screen->virtualSize() : QSize(SurfaceSize, SurfaceSize);
+  const int maxWidth = std::clamp(desktop.width(), 1, QWIDGETSIZE_MAX);
+  const int maxHeight = std::clamp(desktop.height(), 1, QWIDGETSIZE_MAX);
+  return QSize(std::clamp<std::int32_t>(width, 1, maxWidth), std::clamp<std::int32_t>(height, 1, maxHeight));
 }
 
 void TImageForm::FitToImage() {
