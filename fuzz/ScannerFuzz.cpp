@@ -37,6 +37,24 @@ struct ReferenceScan {
   bool convertError = false;         // the scan ends at values.size() with the error
 };
 
+/// Line breaks as CR LF, a surrogate pair as one '?', every other unit through the code page.
+std::u16string PrepareByRules(std::u16string_view text) {
+  std::u16string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t u = text[i];
+    if (u == u'\r' || u == u'\n') {
+      out += u"\r\n";
+      if (u == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      out += u'?';
+      ++i;
+    } else {
+      out += UnitFromAnsi(static_cast<unsigned char>(AnsiFromUnit(u)));
+    }
+  }
+  return out;
+}
+
 bool IsHexDigitByte(unsigned char b) { return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'f') || (b >= 'A' && b <= 'F'); }
 
 /// The class rules read literally: the flag, the token as ANSI bytes, one value per separator.
@@ -131,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(store.ValueBuffer[0] == 0 && store.ValueBuffer[ClearedValues - 1] == 0, "the pass resets the store");
     return 0;
   }
-  Require(store.SourceText == PrepareSourceText(*text), "the pass scans the prepared text");
+  Require(store.SourceText == PrepareByRules(*text), "the pass scans the text with CR LF breaks, through the code page");
 
   const ReferenceScan expected = ScanByRules(store.SourceText);
   Require(expected.convertError == error.has_value(), "the conversion error where the rules find a bad token");
