@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,11 +36,17 @@ namespace {
 /// Bodies up to this size are built and compared; larger ones only have their length checked.
 constexpr std::uint64_t MaxBuiltBody = 256 * 1024;
 
-/// A folder of this run's own, for the saves that go to a file.
+/// A folder of this run's own, for the saves that go to a file; removed when the run ends.
 const std::string& RunFolder() {
-  static const std::string folder = [] {
-    std::string path = (std::filesystem::temp_directory_path() / ("quorvel-fuzz-" + std::to_string(getpid()))).string();
-    std::filesystem::create_directories(path);
+  // Never destroyed, so that the removal at exit still finds the name.
+  static const std::string& folder = *[] {
+    auto* path = new std::string(
+        (std::filesystem::temp_directory_path() / ("quorvel-fuzz-" + std::to_string(getpid()))).string());
+    std::filesystem::create_directories(*path);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(RunFolder(), ignored);
+    });
     return path;
   }();
   return folder;
