@@ -16,6 +16,9 @@ std::optional<std::int32_t> TryStrToInt(std::string_view text);
 /// As TryStrToInt, but raises EConvertError "'<text>' is not a valid integer value".
 std::int32_t StrToInt(std::string_view text);
 
+/// The value of an ASCII hexadecimal digit of either case, or -1 for any other byte.
+int HexDigitValue(char c);
+
 /// The conversion error's message for a text.
 std::string InvalidIntegerMessage(std::string_view text);
 

@@ -16,29 +16,6 @@ namespace quorvel {
 
 namespace {
 
-enum UnitClass : std::uint8_t { kOther, kDigit, kPrefixMark, kSeparator };
-
-constexpr std::array<std::uint8_t, 256> MakeClassTable() {
-  std::array<std::uint8_t, 256> t{};
-  for (int c = '0'; c <= '9'; ++c) t[c] = kDigit;
-  for (int c = 'A'; c <= 'F'; ++c) t[c] = kDigit;
-  for (int c = 'a'; c <= 'f'; ++c) t[c] = kDigit;
-  t['x'] = t['X'] = kPrefixMark;
-  t[','] = t['}'] = kSeparator;
-  return t;
-}
-
-constexpr std::array<std::uint8_t, 256> MakeDigitTable() {
-  std::array<std::uint8_t, 256> t{};
-  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<std::uint8_t>(c - '0');
-  for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<std::uint8_t>(c - 'A' + 10);
-  for (int c = 'a'; c <= 'f'; ++c) t[c] = static_cast<std::uint8_t>(c - 'a' + 10);
-  return t;
-}
-
-constexpr auto kClass = MakeClassTable();
-constexpr auto kDigitValue = MakeDigitTable();
-
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 [[noreturn]] void ThrowBadToken(std::string_view token) {
@@ -171,8 +148,9 @@ std::int32_t HexTokenToValue(std::string_view token) {
   std::uint32_t value = 0;
   for (char c : token) {
     const auto b = static_cast<unsigned char>(c);
-    if (kClass[b] != kDigit) ThrowBadToken(token);
-    value = value * 16 + kDigitValue[b];
+    const int digit = HexDigitValue(static_cast<char>(b));
+    if (digit < 0) ThrowBadToken(token);
+    value = value * 16 + static_cast<std::uint32_t>(digit);
   }
   return static_cast<std::int32_t>(value);
 }

@@ -8,7 +8,7 @@
 
 #include "ConvertRun.h"
 #include "DecodedImage.h"
-#include "TempFolder.h"
+#include "FileContents.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "BitmapFile.h"
 #include "Errors.h"
 #include "MemorySink.h"
-#include "TempDir.h"
+#include "FileBytes.h"
 #include "TextureView.h"
 
 using namespace quorvel;
@@ -149,7 +149,7 @@ protected:
       for (int x = 0; x < 256; ++x) surface.SetPixel(x, y, static_cast<std::uint32_t>(x | (y << 8) | ((x ^ y) << 16)));
   }
   Surface surface;
-  TempDir dir;
+  TempFolder dir;
 };
 
 TEST_F(BitmapFileSaveTest, FileHoldsExactlyTheWrittenBitmap) {

@@ -11,7 +11,7 @@
 #include "ChildProcess.h"
 #include "Errors.h"
 #include "RecordingLog.h"
-#include "TempDir.h"
+#include "FileBytes.h"
 #include "TextureFile.h"
 
 using namespace quorvel;
@@ -62,7 +62,7 @@ protected:
   std::unique_ptr<ValueStore> store;
   RecordingLog log;
   int pageShown = 0;
-  TempDir dir;
+  TempFolder dir;
 };
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include "ChildProcess.h"
 #include "MemorySink.h"
 #include "RecordingLog.h"
-#include "TempDir.h"
+#include "FileBytes.h"
 #include "TextureFile.h"
 #include "TextureView.h"
 
@@ -69,7 +69,7 @@ struct Staged {
   std::function<std::string()> prepareChild = [] { return std::string(); };
 };
 
-Staged Stage(const Fault& fault, const TempDir& dir, const std::string& fileName) {
+Staged Stage(const Fault& fault, const TempFolder& dir, const std::string& fileName) {
   Staged s;
   switch (fault.target) {
     case Target::DevFull: {
@@ -167,7 +167,7 @@ protected:
   }
   static std::unique_ptr<ValueStore> store;
   static std::unique_ptr<Surface> surface;
-  TempDir dir;
+  TempFolder dir;
 };
 std::unique_ptr<ValueStore> WriteFaultTest::store;
 std::unique_ptr<Surface> WriteFaultTest::surface;

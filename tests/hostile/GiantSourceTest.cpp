@@ -12,7 +12,7 @@
 #include "CompilePass.h"
 #include "Errors.h"
 #include "HexScanner.h"
-#include "ScratchDir.h"
+#include "FileText.h"
 #include "SourceLoader.h"
 #include "Surface.h"
 #include "TextureFile.h"
@@ -57,7 +57,7 @@ TEST(GiantSource, TwentyFiveMegabytesOnOneLineFillTheStoreExactly) {
   // MaxValues - 1 literals and the closing brace: exactly MaxValues separators in 25 MB.
   const std::string bytes = OneLineSource(MaxValues - 1);
   ASSERT_GT(bytes.size(), 25'000'000u);
-  ScratchDir dir;
+  TempFolder dir;
   WriteText(dir.Path("one-line.c"), bytes);
 
   auto store = std::make_unique<ValueStore>();

@@ -13,7 +13,7 @@
 #include "BitmapFile.h"
 #include "ByteSink.h"
 #include "Errors.h"
-#include "ScratchDir.h"
+#include "FileText.h"
 #include "Surface.h"
 #include "TextureFile.h"
 #include "TextureView.h"
@@ -67,7 +67,7 @@ protected:
   std::int32_t width = 0, height = 0;
   std::unique_ptr<ValueStore> store;
   Surface surface;
-  ScratchDir dir;
+  TempFolder dir;
 };
 
 TEST_P(ExtremeSizes, ViewDrawsThePixelsThatLandOnTheSurface) {
@@ -176,7 +176,7 @@ TEST(TextureAtTheFormatLimit, BodyLengthIsExactAroundTheLimit) {
   EXPECT_EQ(TextureBodyBytes(INT_MAX, INT_MAX), std::uint64_t{INT_MAX} * INT_MAX * 3);
   auto store = std::make_unique<ValueStore>();
   store->IsParsed = true;
-  ScratchDir dir;
+  TempFolder dir;
   RecordedLog log;
   AllocationWatch watch;
   EXPECT_EQ(SaveTextureFile(dir.Path("x.tex"), *store, "715827883", "1", log, {}).Outcome, TextureSaveOutcome::TooLarge);

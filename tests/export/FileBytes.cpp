@@ -1,4 +1,4 @@
-#include "TempDir.h"
+#include "FileBytes.h"
 
 #include <stdlib.h>
 
@@ -7,19 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/quorvel-export-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
-  root_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  // A test may leave a read-only file behind; removal needs only the folder's rights.
-  std::filesystem::remove_all(root_, ignored);
-}
 
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path) {
   if (!std::filesystem::is_regular_file(path)) return std::nullopt;

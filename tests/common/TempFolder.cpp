@@ -5,18 +5,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 TempFolder::TempFolder() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/quorvel-cli-XXXXXX";
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/quorvel-test-XXXXXX";
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
   root_ = pattern;
 }
 
 TempFolder::~TempFolder() {
   std::error_code ignored;
+  // A test may leave a read-only file behind; removal needs only the folder's rights.
   std::filesystem::remove_all(root_, ignored);
 }
 
@@ -26,16 +26,4 @@ std::string TempFolder::Write(const std::string& name, const std::string& bytes)
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
   return path;
-}
-
-bool ReadFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
-bool FileExists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::exists(path, error);
 }

@@ -10,6 +10,7 @@ public:
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
+  const std::string& Root() const { return root_; }
   std::string Path(const std::string& name) const { return root_ + "/" + name; }
   /// Writes bytes to a new file in the folder and returns its path.
   std::string Write(const std::string& name, const std::string& bytes) const;
@@ -17,7 +18,3 @@ public:
 private:
   std::string root_;
 };
-
-/// Reads the bytes of a file; false when it cannot be read.
-bool ReadFile(const std::string& path, std::string& bytes);
-bool FileExists(const std::string& path);
