@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStringDecoder>
 #include <QTabBar>
 #include <Qsci/qscilexercpp.h>
 #include <Qsci/qsciscintilla.h>
@@ -73,6 +74,22 @@ std::string AnsiText(const QLineEdit* edit) {
 }
 
 std::string FileSystemName(const QString& name) { return QFile::encodeName(name).toStdString(); }
+
+/// The editor's whole text in UTF-16, read from its own buffer without an intermediate copy,
+/// with spare room (untouched, so it costs no memory) for the CRs the Compile adds before lone LFs.
+std::u16string EditorText(QsciScintilla* editor) {
+  const int length = editor->length();
+  if (length == 0) return {};
+  const auto* bytes = reinterpret_cast<const char*>(editor->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+  std::u16string text;
+  text.reserve(static_cast<std::size_t>(length) + length / 16 + 16);
+  text.resize(static_cast<std::size_t>(length));  // UTF-16 never has more units than UTF-8 has bytes
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  QChar* const begin = reinterpret_cast<QChar*>(text.data());
+  const QChar* const end = decoder.appendToBuffer(begin, QByteArrayView(bytes, length));
+  text.resize(static_cast<std::size_t>(end - begin));
+  return text;
+}
 
 QSize PrimaryDisplaySize() {
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -319,10 +336,9 @@ void TMForm::LogLine(std::string text) { OPR_LOG->AppendLine(text); }
 bool TMForm::ParseSource() {
   ShowPage(kOperationPage);
   OPR_LOG->Clear();
-  // The editor's text is taken whole; the pass normalises its line breaks.
-  const QString text = RGB16rawData->length() == 0 ? QString() : RGB16rawData->text();
-  return RunCompilePass(Store(), std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()),
-                        *this);
+  // The editor's text is taken whole and handed to the pass, which normalises its line breaks
+  // in the same memory.
+  return RunCompilePassConsuming(Store(), EditorText(RGB16rawData), *this);
 }
 
 std::int32_t TMForm::HexTokenToValue(const std::string& token) { return quorvel::HexTokenToValue(token); }
