@@ -17,18 +17,12 @@
 #include "ValueStore.h"
 
 using namespace quorvel;
-using quorvel::test::GuiFixture;
+using namespace quorvel::test;
 
 namespace {
 
-void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-void AnswerNextDialog(const QString& name) { GuiFixture::dialogAnswers.push_back(TFileDialog::Answer{name, 1}); }
 
-QByteArray ReadFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString Example(const char* name) { return QStringLiteral(QUORVEL_EXAMPLES "/") + QString::fromLatin1(name); }
 QString TestData(const char* name) { return QStringLiteral(QUORVEL_TEST_DATA "/") + QString::fromLatin1(name); }

@@ -1,6 +1,7 @@
 #include "GuiFixture.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <Qsci/qsciscintilla.h>
@@ -70,6 +71,17 @@ void GuiFixture::SetSource(const QString& text) { MForm->RGB16rawData->setText(t
 QString GuiFixture::TempDir() {
   if (!tempDir) tempDir = std::make_unique<QTemporaryDir>();
   return tempDir->path();
+}
+
+void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+void AnswerNextDialog(const QString& name, int filterIndex) {
+  GuiFixture::dialogAnswers.push_back(TFileDialog::Answer{name, filterIndex});
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace quorvel::test

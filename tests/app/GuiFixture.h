@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -42,5 +44,12 @@ public:
   /// A unique temporary folder, removed by StopForms.
   static QString TempDir();
 };
+
+/// Clicks a button with the left mouse button, as a user would (a disabled one takes no click).
+void Click(QPushButton* button);
+/// The next file dialog is answered with this name (and filter entry).
+void AnswerNextDialog(const QString& name, int filterIndex = 1);
+/// A file's bytes; empty when it cannot be read.
+QByteArray ReadFile(const QString& path);
 
 }  // namespace quorvel::test

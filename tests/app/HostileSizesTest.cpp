@@ -14,16 +14,11 @@
 #include "ValueStore.h"
 
 using namespace quorvel;
-using quorvel::test::GuiFixture;
+using namespace quorvel::test;
 
 namespace {
 
-void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-QByteArray ReadFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
@@ -37,7 +32,6 @@ QByteArray Le32(std::int32_t v) {
   return QByteArray(bytes, 4);
 }
 
-void AnswerNextDialog(const QString& name) { GuiFixture::dialogAnswers.push_back(TFileDialog::Answer{name, 1}); }
 
 }  // namespace
 

@@ -14,7 +14,7 @@
 #include "Unit2.h"
 
 using namespace quorvel;
-using quorvel::test::GuiFixture;
+using namespace quorvel::test;
 
 class MainWindowTest : public QObject {
   Q_OBJECT

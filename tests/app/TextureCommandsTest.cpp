@@ -14,11 +14,10 @@
 #include "ValueStore.h"
 
 using namespace quorvel;
-using quorvel::test::GuiFixture;
+using namespace quorvel::test;
 
 namespace {
 
-void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
 std::uint32_t ScreenPixel(int x, int y) { return ImageForm->SCREEN->Canvas().Pixel(x, y); }
 
@@ -34,10 +33,6 @@ QString GeneratedSource(int pixels) {
   return text + QStringLiteral("};\n");
 }
 
-QByteArray ReadFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 std::int32_t Le32(const QByteArray& bytes, int at) {
   return static_cast<std::int32_t>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8 |
@@ -47,9 +42,6 @@ std::int32_t Le32(const QByteArray& bytes, int at) {
 
 QString DataFile(const char* name) { return QStringLiteral(QUORVEL_TEST_DATA "/") + QString::fromLatin1(name); }
 
-void AnswerNextDialog(const QString& name, int filterIndex = 1) {
-  GuiFixture::dialogAnswers.push_back(TFileDialog::Answer{name, filterIndex});
-}
 
 }  // namespace
 
