@@ -21,9 +21,6 @@ using namespace quorvel::test;
 
 namespace {
 
-
-
-
 QString Example(const char* name) { return QStringLiteral(QUORVEL_EXAMPLES "/") + QString::fromLatin1(name); }
 QString TestData(const char* name) { return QStringLiteral(QUORVEL_TEST_DATA "/") + QString::fromLatin1(name); }
 
@@ -39,7 +36,6 @@ QString WriteGeneratedSource(const QString& path, int pixels) {
   if (!file.open(QIODevice::WriteOnly) || file.write(text + "};\r\n") < 0) return {};
   return path;
 }
-
 
 }  // namespace
 

@@ -18,8 +18,6 @@ using namespace quorvel::test;
 
 namespace {
 
-
-
 void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -31,7 +29,6 @@ QByteArray Le32(std::int32_t v) {
   const char bytes[] = {char(u), char(u >> 8), char(u >> 16), char(u >> 24)};
   return QByteArray(bytes, 4);
 }
-
 
 }  // namespace
 

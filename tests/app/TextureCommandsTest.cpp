@@ -18,7 +18,6 @@ using namespace quorvel::test;
 
 namespace {
 
-
 std::uint32_t ScreenPixel(int x, int y) { return ImageForm->SCREEN->Canvas().Pixel(x, y); }
 
 std::uint32_t Color(int r, int g, int b) { return Rgb{std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)}.Color(); }
@@ -33,7 +32,6 @@ QString GeneratedSource(int pixels) {
   return text + QStringLiteral("};\n");
 }
 
-
 std::int32_t Le32(const QByteArray& bytes, int at) {
   return static_cast<std::int32_t>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8 |
                                    static_cast<std::uint8_t>(bytes[at + 2]) << 16 |
@@ -41,7 +39,6 @@ std::int32_t Le32(const QByteArray& bytes, int at) {
 }
 
 QString DataFile(const char* name) { return QStringLiteral(QUORVEL_TEST_DATA "/") + QString::fromLatin1(name); }
-
 
 }  // namespace
 
