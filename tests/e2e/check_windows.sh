@@ -15,7 +15,7 @@ fail() { echo "FAIL: $*"; cat "$work/out.log"; xwininfo -root -tree 2>/dev/null 
 # "Name": ("res" "class")  WxH+X+Y  +absX+absY
 geometry_of() { xwininfo -root -tree | grep -F "\"$1\": (\"quorvel\"" | head -n 1 | awk '{for (i = 1; i <= NF; ++i) if ($i ~ /^[0-9]+x[0-9]+\+/) print $i}'; }
 
-for _ in $(seq 100); do
+for _ in $(seq 300); do  # up to 30 s: a sanitizer build starts slowly
   main=$(geometry_of "Quorvel v0.6.0.en")
   render=$(geometry_of "Rendered")
   [ -n "$main" ] && [ -n "$render" ] && [ "${render%%+*}" = "128x128" ] && break
