@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "PixelLayout.h"
+
+namespace quorvel::pixels {
+
+/// Whole files and streams that an array may hold instead of raw pixels.
+enum class ContainerKind { Png, Bmp, Gif, Jpeg, Pnm, Tga, GdkPixbuf };
+
+/// What the first bytes of an array say it holds, from the magic and header alone.
+struct ContainerInfo {
+  ContainerKind Kind;
+  std::string_view Name;   ///< "PNG", "BMP", "GIF", "JPEG", "PNM", "TGA", "gdk-pixbuf"
+  int Width = 0;           ///< from the header; 0 where the header was not read far enough
+  int Height = 0;
+  bool HasAlpha = false;
+};
+
+/// The container the bytes start with, if any (TGA has no magic: only when asked by name).
+std::optional<ContainerInfo> SniffContainer(std::span<const std::uint8_t> bytes);
+
+/// Decodes the whole container with a picture library (the gdk-pixbuf stream natively: its
+/// header, rowstride and raw or RLE rows). Pixels have SourceElement NoSourceElement except
+/// for the gdk-pixbuf stream, whose raw rows map back to their bytes. Refuses a truncated or
+/// damaged file with the library's reason; never reads past the bytes.
+DecodeResult DecodeContainer(std::span<const std::uint8_t> bytes);
+
+/// GIMP's "C source header" pixels: header_data of 4 printable characters a pixel (6-bit
+/// groups plus 33), width x height pixels, R, G, B. SourceElement is the index of the
+/// pixel's first character in the string.
+DecodeResult DecodeGimpHeaderData(std::string_view headerData, int width, int height);
+
+/// An XPM picture from its strings: "W H ncolors cpp", the colour lines ("c #RRGGBB", colour
+/// names of X11's table that people use, "None" transparent), then one string per row.
+/// SourceElement is the index of the string of the pixel's row (rows are whole strings).
+DecodeResult DecodeXpm(std::span<const std::string> strings);
+
+}  // namespace quorvel::pixels

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "PixelFormat.h"
+#include "PixelImage.h"
+
+namespace quorvel::pixels {
+
+/// The elements of one array as the decoder sees them: each value's low ElementBits bits
+/// (negative literals in two's complement), the element width being 8, 16 or 32.
+struct ElementSpan {
+  std::span<const std::uint32_t> Values;
+  int ElementBits = 8;
+};
+
+/// Where the palette of an indexed format comes from.
+enum class PaletteSource {
+  None,         ///< not indexed
+  InlineBgra,   ///< 2^bits entries of B, G, R, A bytes before the indices (LVGL)
+  Given,        ///< Layout::Palette (a separate palette array, XPM colours, ...)
+};
+
+/// Everything the decoder needs besides the elements.
+struct PixelLayout {
+  const PixelFormat* Format = nullptr;
+  int Width = 0;
+  int Height = 0;
+  int StrideBytes = 0;             ///< bytes from one row's start to the next; 0 = packed rows
+                                   ///< (rows of 1/2/4-bit formats still start on a byte)
+  std::size_t OffsetBytes = 0;     ///< bytes skipped before the first pixel (a header)
+  PaletteSource Palette = PaletteSource::None;
+  std::vector<Rgba> PaletteColours;  ///< for PaletteSource::Given
+};
+
+/// The outcome of a decode: a picture, or why there is none.
+struct DecodeResult {
+  std::optional<DecodedPicture> Picture;
+  std::string Error;  ///< empty when Picture is set
+};
+
+/// The number of bytes one packed row takes, or the stride when one is set.
+std::size_t RowBytes(const PixelLayout& layout);
+
+/// Bytes the layout needs from the elements: offset, palette, Height rows.
+std::size_t NeededBytes(const PixelLayout& layout);
+
+/// Decodes the array as the layout says. Never reads past the elements: too few of them is an
+/// error naming how many bytes were needed and how many there are. Width and Height of 1 ..
+/// 65535 each.
+DecodeResult DecodePixels(const ElementSpan& elements, const PixelLayout& layout);
+
+/// Encodes the picture as the layout says into elements of elementBits (8, 16 or 32), the
+/// reverse of DecodePixels: DecodePixels(EncodePixels(p, l, b), l) gives p back exactly for
+/// the lossless formats and within the format's precision otherwise. Stride padding is zero.
+/// For an indexed format the layout's palette (Given) decides the indices, nearest colour.
+std::vector<std::uint32_t> EncodePixels(const PixelImage& image, const PixelLayout& layout, int elementBits);
+
+}  // namespace quorvel::pixels
