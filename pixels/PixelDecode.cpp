@@ -147,9 +147,15 @@ DecodeResult DecodePixels(const ElementSpan& elements, const PixelLayout& layout
   if (std::string error = CheckLayout(layout); !error.empty()) return Failure(std::move(error));
   int elementShift;
   switch (elements.ElementBits) {
-    case 8: elementShift = 0; break;
-    case 16: elementShift = 1; break;
-    case 32: elementShift = 2; break;
+    case 8:
+      elementShift = 0;
+      break;
+    case 16:
+      elementShift = 1;
+      break;
+    case 32:
+      elementShift = 2;
+      break;
     default:
       return Failure("elements of " + std::to_string(elements.ElementBits) + " bits: only 8, 16 and 32 are read");
   }
@@ -166,7 +172,11 @@ DecodeResult DecodePixels(const ElementSpan& elements, const PixelLayout& layout
                    std::to_string(elements.ElementBits) + " bits)");
   }
 
-  Plan plan{codec, format.BitsPerPixel, layout.Width, layout.Height, RowBytes(layout),
+  Plan plan{codec,
+            format.BitsPerPixel,
+            layout.Width,
+            layout.Height,
+            RowBytes(layout),
             static_cast<std::uint64_t>(layout.OffsetBytes) + InlinePaletteBytes(layout),
             (8 << elementShift) == format.BitsPerPixel ? codec->WordsBigEndian : codec->BytesBigEndian,
             {}};
@@ -174,14 +184,16 @@ DecodeResult DecodePixels(const ElementSpan& elements, const PixelLayout& layout
     if (layout.Palette == PaletteSource::Given) {
       plan.Palette = layout.PaletteColours;
       // Entries past what the indices can reach are never used.
-      if (plan.Palette.size() > (std::size_t{1} << format.BitsPerPixel)) plan.Palette.resize(std::size_t{1} << format.BitsPerPixel);
+      if (plan.Palette.size() > (std::size_t{1} << format.BitsPerPixel))
+        plan.Palette.resize(std::size_t{1} << format.BitsPerPixel);
     } else {
       const std::size_t colours = std::size_t{1} << format.BitsPerPixel;
       plan.Palette.reserve(colours);
       for (std::size_t i = 0; i < colours; ++i) {
         const std::uint64_t at = layout.OffsetBytes + 4 * i;
         const auto byte = [&](std::uint64_t k) -> std::uint8_t {
-          return static_cast<std::uint8_t>(elements.Values[k >> elementShift] >> ((k & ((1u << elementShift) - 1)) * 8));
+          return static_cast<std::uint8_t>(elements.Values[k >> elementShift] >>
+                                           ((k & ((1u << elementShift) - 1)) * 8));
         };
         plan.Palette.push_back(PackRgba(byte(at + 2), byte(at + 1), byte(at), byte(at + 3)));
       }
@@ -198,9 +210,15 @@ DecodeResult DecodePixels(const ElementSpan& elements, const PixelLayout& layout
   std::string error;
   const std::uint32_t* values = elements.Values.data();
   switch (elementShift) {
-    case 0: error = DecodeAll(plan, ByteReader<0>{values}, picture); break;
-    case 1: error = DecodeAll(plan, ByteReader<1>{values}, picture); break;
-    default: error = DecodeAll(plan, ByteReader<2>{values}, picture); break;
+    case 0:
+      error = DecodeAll(plan, ByteReader<0>{values}, picture);
+      break;
+    case 1:
+      error = DecodeAll(plan, ByteReader<1>{values}, picture);
+      break;
+    default:
+      error = DecodeAll(plan, ByteReader<2>{values}, picture);
+      break;
   }
   if (!error.empty()) return Failure(std::move(error));
   DecodeResult result;

@@ -26,7 +26,7 @@ std::uint64_t RowCount(const PixelLayout& layout, const FormatCodec& codec) {
 std::size_t Saturate(std::uint64_t n) {
   // size_t is 32 bits wide in the browser build; a count it cannot hold can never be there.
   return n > std::numeric_limits<std::size_t>::max() ? std::numeric_limits<std::size_t>::max()
-                                                      : static_cast<std::size_t>(n);
+                                                     : static_cast<std::size_t>(n);
 }
 
 }  // namespace

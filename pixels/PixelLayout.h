@@ -60,7 +60,10 @@ DecodeResult DecodePixels(const ElementSpan& elements, const PixelLayout& layout
 /// Encodes the picture as the layout says into elements of elementBits (8, 16 or 32), the
 /// reverse of DecodePixels: DecodePixels(EncodePixels(p, l, b), l) gives p back exactly for
 /// the lossless formats and within the format's precision otherwise. Stride padding is zero.
-/// For an indexed format the layout's palette (Given) decides the indices, nearest colour.
+/// For an indexed format the layout's PaletteColours decide the indices (nearest colour), for
+/// InlineBgra too, where they are also written before the indices. Grey and 1-bit formats take
+/// the Rec. 601 luma (1-bit: 128 and up is white). Empty when the layout is refused, the image
+/// is not Width x Height, elementBits is not 8, 16 or 32, or an indexed layout has no colours.
 std::vector<std::uint32_t> EncodePixels(const PixelImage& image, const PixelLayout& layout, int elementBits);
 
 }  // namespace quorvel::pixels
