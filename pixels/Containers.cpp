@@ -1,5 +1,7 @@
 #include "Containers.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
