@@ -205,6 +205,55 @@ std::string CutShort(std::span<const std::uint8_t> b, const ContainerInfo& info)
   return {};
 }
 
+/// The stb_image of Debian 12 (2.27) builds a JPEG Huffman table from its 16 counts without
+/// checking that they add up to no more than 256 codes, and writes past the table when they do.
+/// Every DHT segment stb_image would reach is checked here first, following its own walk:
+/// segments back to back (junk skipped up to the next 0xFF in the header), entropy-coded data
+/// up to the first marker that is neither stuffing (FF 00) nor a restart (FF D0 .. FF D7).
+std::string OversizedHuffmanTable(std::span<const std::uint8_t> b) {
+  std::size_t at = 2;
+  while (at < b.size()) {
+    while (at < b.size() && b[at] != 0xFF) ++at;
+    while (at < b.size() && b[at] == 0xFF) ++at;
+    if (at >= b.size()) break;
+    const std::uint8_t marker = b[at++];
+    if (marker == 0xD9) break;
+    if (marker == 0xD8 || marker == 0x01 || marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    if (at + 2 > b.size()) break;
+    const std::size_t length = Be16(b, at);
+    const std::size_t end = std::min(b.size(), at + length);
+    if (marker == 0xC4) {
+      // Tables one after the other while the segment's count lasts, as stb_image reads them.
+      std::int64_t left = static_cast<std::int64_t>(length) - 2;
+      std::size_t table = at + 2;
+      while (left > 0 && table + 17 <= b.size()) {
+        const std::uint8_t q = b[table];
+        if ((q >> 4) > 1 || (q & 15) > 3) break;  // stb_image refuses this header itself
+        std::size_t codes = 0;
+        for (std::size_t i = 1; i <= 16; ++i) codes += b[table + i];
+        if (codes > 256)
+          return "the JPEG file cannot be read: a Huffman table of " + std::to_string(codes) + " codes, more than 256";
+        table += 17 + codes;
+        left -= static_cast<std::int64_t>(17 + codes);
+      }
+    }
+    at = end;
+    if (marker == 0xDA) {  // entropy-coded data follows the scan header
+      while (at + 1 < b.size()) {
+        if (b[at] != 0xFF) {
+          ++at;
+          continue;
+        }
+        std::size_t next = at + 1;
+        while (next < b.size() && b[next] == 0xFF) ++next;
+        if (next < b.size() && b[next] != 0x00 && (b[next] < 0xD0 || b[next] > 0xD7)) break;
+        at = next + 1;
+      }
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::optional<ContainerInfo> SniffContainer(std::span<const std::uint8_t> bytes) {
@@ -243,6 +292,8 @@ DecodeResult DecodeContainer(std::span<const std::uint8_t> bytes, ContainerKind 
   }
   const ContainerInfo header = kind == ContainerKind::Tga ? Tga(bytes) : *info;
   if (std::string error = CutShort(bytes, header); !error.empty()) return DecodeFailure(std::move(error));
+  if (kind == ContainerKind::Jpeg)
+    if (std::string error = OversizedHuffmanTable(bytes); !error.empty()) return DecodeFailure(std::move(error));
   return DecodeWithStbImage(bytes, header);
 }
 

@@ -316,6 +316,20 @@ TEST(DecodeContainer, EveryNetpbmForm) {
                  1, 1, ({PackRgba(128, 128, 128, 255)}));
 }
 
+TEST(DecodeContainer, JpegHuffmanTableOfMoreThan256CodesIsRefusedBeforeTheLibrary) {
+  // stb_image 2.27 would write past its table for this; the walk before it must find the
+  // table wherever stb_image would, here the first one of the file.
+  Bytes jpeg = Jpeg(8, 8, Red);
+  std::size_t dht = 0;
+  while (dht + 1 < jpeg.size() && !(jpeg[dht] == 0xFF && jpeg[dht + 1] == 0xC4)) ++dht;
+  ASSERT_LT(dht + 21, jpeg.size());
+  int codes = 255;
+  for (std::size_t i = 0; i < 15; ++i) codes += jpeg[dht + 5 + i];
+  jpeg[dht + 5 + 15] = 255;  // the count of 16-bit codes
+  EXPECT_EQ(DecodeContainer(jpeg).Error,
+            "the JPEG file cannot be read: a Huffman table of " + std::to_string(codes) + " codes, more than 256");
+}
+
 struct ContainerRefusal {
   std::string Name;
   Bytes Data;
