@@ -223,14 +223,16 @@ std::string OversizedHuffmanTable(std::span<const std::uint8_t> b) {
     const std::size_t length = Be16(b, at);
     const std::size_t end = std::min(b.size(), at + length);
     if (marker == 0xC4) {
-      // Tables one after the other while the segment's count lasts, as stb_image reads them.
+      // Tables one after the other while the segment's count lasts, as stb_image reads them;
+      // it reads the bytes past the end of the file as zeros.
+      const auto byteAt = [&](std::size_t k) -> std::size_t { return k < b.size() ? b[k] : 0; };
       std::int64_t left = static_cast<std::int64_t>(length) - 2;
       std::size_t table = at + 2;
-      while (left > 0 && table + 17 <= b.size()) {
-        const std::uint8_t q = b[table];
+      while (left > 0 && table < b.size()) {
+        const std::size_t q = byteAt(table);
         if ((q >> 4) > 1 || (q & 15) > 3) break;  // stb_image refuses this header itself
         std::size_t codes = 0;
-        for (std::size_t i = 1; i <= 16; ++i) codes += b[table + i];
+        for (std::size_t i = 1; i <= 16; ++i) codes += byteAt(table + i);
         if (codes > 256)
           return "the JPEG file cannot be read: a Huffman table of " + std::to_string(codes) + " codes, more than 256";
         table += 17 + codes;
