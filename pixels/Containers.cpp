@@ -183,10 +183,10 @@ std::string CutShortError(std::string_view name, std::uint64_t needed, std::size
 /// stb_image reads uncompressed BMP and TGA rows past the end of the bytes as zeros and calls
 /// the picture good; a file cut short is refused here first.
 std::string CutShort(std::span<const std::uint8_t> b, const ContainerInfo& info) {
-  if (info.Kind == ContainerKind::Bmp && b.size() >= 30) {
-    const std::uint32_t header = Le32(b, 14);
-    const std::uint32_t bits = header == 12 ? Le16(b, 24) : Le16(b, 28);
-    const std::uint32_t compression = header == 12 ? 0 : Le32(b, 30);
+  const std::uint32_t bmpHeader = info.Kind == ContainerKind::Bmp ? Le32(b, 14) : 0;
+  if (info.Kind == ContainerKind::Bmp && b.size() >= (bmpHeader == 12 ? 26u : 34u)) {
+    const std::uint32_t bits = bmpHeader == 12 ? Le16(b, 24) : Le16(b, 28);
+    const std::uint32_t compression = bmpHeader == 12 ? 0 : Le32(b, 30);
     if (compression != 0 && compression != 3 && compression != 6) return {};  // stb_image names these itself
     const std::uint64_t rowBytes = (std::uint64_t{static_cast<std::uint32_t>(info.Width)} * bits + 31) / 32 * 4;
     const std::uint64_t needed = std::uint64_t{Le32(b, 10)} + rowBytes * static_cast<std::uint32_t>(info.Height);

@@ -369,6 +369,7 @@ std::vector<ContainerRefusal> ContainerRefusals() {
        "the GIF header claims 60000 x 60000 pixels, more than is unpacked (65535 a side, 67108864 in all)"},
       {"jpeg_cut", damagedJpeg, "the JPEG file cannot be read: Image not of any known type, or corrupt"},
       {"bmp_cut", Bytes(bmp.begin(), bmp.end() - 1), "the BMP file is cut short: its pixels need 78 bytes, it has 77"},
+      {"bmp_cut_inside_its_header", Bytes(bmp.begin(), bmp.begin() + 32), "the BMP file cannot be read: Corrupt BMP"},
       {"tga_footer_cut", tgaCut, "the TGA file is cut short: its pixels need 38 bytes, it has 32 before its footer"},
       {"ppm_short", Cat(Text("P6 2 2 255\n"), Bytes{1, 2, 3}),
        "the P6 samples need 12 bytes, the file has 3 after its header"},
