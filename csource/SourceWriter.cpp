@@ -20,7 +20,10 @@ constexpr LvglFormat kLvglFormats[] = {
     {"bgr888", "LV_COLOR_FORMAT_RGB888"},      // LVGL's RGB888 is B, G, R in memory
     {"bgra8888", "LV_COLOR_FORMAT_ARGB8888"},  // B, G, R, A in memory
     {"rgb565", "LV_COLOR_FORMAT_RGB565"},      // little-endian pairs
-    {"gray8", "LV_COLOR_FORMAT_L8"},          {"alpha8", "LV_COLOR_FORMAT_A8"},   {"indexed1", "LV_COLOR_FORMAT_I1"},
+    {"bgrx8888", "LV_COLOR_FORMAT_XRGB8888"},  // B, G, R, X in memory
+    {"argb8565", "LV_COLOR_FORMAT_ARGB8565"},  // RGB565 low byte, high byte, then alpha
+    {"gray8", "LV_COLOR_FORMAT_L8"},          {"alpha1", "LV_COLOR_FORMAT_A1"},   {"alpha2", "LV_COLOR_FORMAT_A2"},
+    {"alpha4", "LV_COLOR_FORMAT_A4"},         {"alpha8", "LV_COLOR_FORMAT_A8"},   {"indexed1", "LV_COLOR_FORMAT_I1"},
     {"indexed2", "LV_COLOR_FORMAT_I2"},       {"indexed4", "LV_COLOR_FORMAT_I4"}, {"indexed8", "LV_COLOR_FORMAT_I8"},
 };
 
