@@ -1,7 +1,5 @@
 #include "Unit1.h"
 
-#include <Qsci/qscilexercpp.h>
-#include <Qsci/qsciscintilla.h>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -14,7 +12,8 @@
 #include <QScreen>
 #include <QStringDecoder>
 #include <QTabBar>
-
+#include <Qsci/qscilexercpp.h>
+#include <Qsci/qsciscintilla.h>
 #include <fstream>
 #include <iterator>
 
@@ -232,8 +231,7 @@ void TMForm::BuildLayout() {
   BtnClearSource = MakeButton(TabSheet2, "BtnClearSource", "Clear Data", QRect(8, 224, 153, 25));
   BtnPaste = MakeButton(TabSheet2, "BtnPaste", "Paste from clipboard", QRect(216, 224, 153, 25));
   BtnLoadFromFile = MakeButton(TabSheet2, "BtnLoadFromFile", "Load From File", QRect(376, 224, 145, 25));
-  for (QPushButton* b : {BtnClearSource, BtnPaste, BtnLoadFromFile})
-    b->setFont(PixelFont(QStringLiteral("MS Sans Serif"), 12));
+  for (QPushButton* b : {BtnClearSource, BtnPaste, BtnLoadFromFile}) b->setFont(PixelFont(QStringLiteral("MS Sans Serif"), 12));
   PageControl->addTab(TabSheet2, QStringLiteral("Texture Code"));
 
   // Page 2, "Operation".
@@ -276,14 +274,12 @@ void TMForm::BuildLayout() {
   setTabOrder(RGB16rawData, BtnClearSource);
   setTabOrder(BtnClearSource, BtnPaste);
   setTabOrder(BtnPaste, BtnLoadFromFile);
-  QWidget* operationOrder[] = {
-      OPR_LOG,        BtnVerifyCheck, BtnShowData,   SCREEN_WIDTH_EDIT,     SCREEN_HEIGHT_EDIT,
-      BtnResetScreen, BtnSaveBitmap,  BtnSaveToTXTR, ComboPresetResolution, BtnSaveToClipboard};
+  QWidget* operationOrder[] = {OPR_LOG, BtnVerifyCheck, BtnShowData, SCREEN_WIDTH_EDIT, SCREEN_HEIGHT_EDIT,
+                               BtnResetScreen, BtnSaveBitmap, BtnSaveToTXTR, ComboPresetResolution, BtnSaveToClipboard};
   for (std::size_t i = 0; i + 1 < std::size(operationOrder); ++i) setTabOrder(operationOrder[i], operationOrder[i + 1]);
 
   OpenDialog.Title = QStringLiteral("Select Data Code File");
-  OpenDialog.Filter =
-      QStringLiteral("C / C++ file (*.C;*.CPP)|*.C;*.CPP|Header file (*.h;*.hpp)|*.h;*.hpp|All (*.*)|*.*");
+  OpenDialog.Filter = QStringLiteral("C / C++ file (*.C;*.CPP)|*.C;*.CPP|Header file (*.h;*.hpp)|*.h;*.hpp|All (*.*)|*.*");
   SaveDialog.Title = QStringLiteral("Select Texture File to Save");
   SaveDialog.Filter = QStringLiteral("Texture|*.tex");
   SaveDialog.DefaultExt = QStringLiteral("*.tex");
@@ -317,7 +313,8 @@ void TMForm::BindEvents() {
 
 void TMForm::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow()) Application->Run([this] { FormActivate(this); });
+  if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    Application->Run([this] { FormActivate(this); });
 }
 
 void TMForm::mousePressEvent(QMouseEvent* event) {

@@ -24,7 +24,7 @@ namespace quorvel {
 /// scanning, the drawing and the file layouts to the core libraries.
 class TMForm : public QWidget, public OperationLog {
   Q_OBJECT
- public:
+public:
   explicit TMForm(QWidget* parent = nullptr);
 
   QTabWidget* PageControl;
@@ -92,14 +92,14 @@ class TMForm : public QWidget, public OperationLog {
 
   bool FirstActivationPending() const { return FFirstActivation; }
 
- protected:
+protected:
   void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
- private:
+private:
   void BuildLayout();
   void BindEvents();
   void ShowPage(int index);
