@@ -176,4 +176,19 @@ std::string EncodePng(const PixelImage& picture) {
   return bytes;
 }
 
+PixelImage DecodePng(const std::string& bytes) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return {};
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return {};
+  PixelImage picture;
+  picture.Width = static_cast<int>(image.width);
+  picture.Height = static_cast<int>(image.height);
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
+    picture.Pixels.push_back(PackRgba(rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]));
+  return picture;
+}
+
 }  // namespace quorvel::test

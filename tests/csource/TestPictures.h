@@ -23,5 +23,7 @@ void ExpectWithinPrecision(const pixels::PixelFormat& format, const pixels::Pixe
 
 /// A PNG file of the picture (8-bit RGBA), through libpng.
 std::string EncodePng(const pixels::PixelImage& picture);
+/// Any PNG file as 8-bit RGBA, through libpng; an empty picture when it does not decode.
+pixels::PixelImage DecodePng(const std::string& bytes);
 
 }  // namespace quorvel::test
