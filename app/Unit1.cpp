@@ -463,10 +463,12 @@ void TMForm::LoadSourceFromFile(const QString& fileName) {
 bool TMForm::LoadPictureFile(const std::string& name, const QString& displayName) {
   // Only the content decides: a picture file starts with its magic. A file that cannot be
   // opened goes the text way, which reports it as it always has.
-  if (csource::SniffPictureFile(ReadHead(name, csource::PictureSniffBytes), name).empty()) return false;
+  const std::string_view kind = csource::SniffPictureFile(ReadHead(name, csource::PictureSniffBytes), name);
+  if (kind.empty()) return false;
   std::ifstream file(name, std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  const pixels::DecodeResult decoded = pixels::DecodeContainer(bytes);
+  const pixels::DecodeResult decoded =
+      kind == "TGA" ? pixels::DecodeContainer(bytes, pixels::ContainerKind::Tga) : pixels::DecodeContainer(bytes);
   if (!decoded.Picture) {
     // A text that merely starts like a picture is still text; a damaged picture is no text
     // (it holds NUL bytes) and is reported with the decoder's reason.

@@ -133,8 +133,13 @@ void Run(ToCOptions options, std::istream& in, std::ostream& out, std::ostream& 
   if (input.Error() != 0)
     Fail(ConvertFileError, "cannot read " + PictureName(options.Picture) + ": " + Reason(input.Error()));
   const std::string_view bytes = input.Bytes();
-  const pixels::DecodeResult decoded =
-      pixels::DecodeContainer(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  const std::span<const std::uint8_t> picture(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  pixels::DecodeResult decoded = pixels::DecodeContainer(picture);
+  // TGA has no magic: bytes that start like nothing else are tried as one.
+  if (!decoded.Picture && !pixels::SniffContainer(picture)) {
+    pixels::DecodeResult tga = pixels::DecodeContainer(picture, pixels::ContainerKind::Tga);
+    if (tga.Picture) decoded = std::move(tga);
+  }
   if (!decoded.Picture) Fail(ConvertNothingDrawn, PictureName(options.Picture) + ": " + decoded.Error);
 
   csource::PictureSourceRequest& request = options.Request;
@@ -227,7 +232,8 @@ std::string ToCUsage() {
          "                         [ Compile ] reads: paste it and compile at that size)\n"
          "                  xxd    as xxd -i: unsigned char NAME[] and NAME_len\n"
          "                  lvgl   LVGL v9: NAME_map[] and an lv_image_dsc_t NAME\n"
-         "                         (bgr888, bgra8888, rgb565, gray8, alpha8, indexed1..8)\n"
+         "                         (bgr888, bgra8888, bgrx8888, rgb565, argb8565, gray8,\n"
+         "                         alpha1..8, indexed1..8)\n"
          "                  xbm    an X11 bitmap (mono-lsb)\n"
          "  --name IDENT    the C name (default: from the picture's file name)\n"
          "  --element-bits N  8, 16 or 32-bit array elements (default 8); a 16-bit\n"

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb/stb_image_write.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -153,6 +157,52 @@ TEST_F(ToCRun, Failures) {
     EXPECT_NE(run.Err.find(c.message), std::string::npos) << run.Err;
   }
   EXPECT_EQ(ReadOrEmpty(temp.Path("o.c")), "") << "a failed run writes no source";
+}
+
+std::string StbWrite(const pixels::PixelImage& picture, const std::string& kind) {
+  std::vector<std::uint8_t> rgb;
+  for (const pixels::Rgba c : picture.Pixels)
+    for (int k = 0; k < 3; ++k) rgb.push_back(static_cast<std::uint8_t>(c >> (8 * k)));
+  std::string out;
+  const auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+  };
+  if (kind == "bmp") stbi_write_bmp_to_func(append, &out, picture.Width, picture.Height, 3, rgb.data());
+  if (kind == "tga") {
+    stbi_write_tga_with_rle = 0;
+    stbi_write_tga_to_func(append, &out, picture.Width, picture.Height, 3, rgb.data());
+  }
+  if (kind == "jpg") stbi_write_jpg_to_func(append, &out, picture.Width, picture.Height, 3, rgb.data(), 100);
+  if (kind == "ppm") {
+    out = "P6\n" + std::to_string(picture.Width) + " " + std::to_string(picture.Height) + "\n255\n";
+    out.append(rgb.begin(), rgb.end());
+  }
+  return out;
+}
+
+// Every kind of picture file is read; TGA, which has no magic, too.
+TEST_F(ToCRun, ReadsEveryPictureFileKind) {
+  const pixels::PixelImage picture = TestPicture("onebit");
+  const std::string expected = csource::WritePictureSource(picture, [] {
+                                 csource::PictureSourceRequest request;
+                                 request.Style.Name = "picture";
+                                 return request;
+                               }()).Text;
+  for (const std::string kind : {"png", "bmp", "tga", "ppm"}) {
+    const std::string bytes = kind == "png" ? EncodePng(picture) : StbWrite(picture, kind);
+    const ConvertRun run = RunConvert({"--to-c", "-", temp.Write("picture." + kind, bytes)});
+    EXPECT_EQ(run.Code, 0) << kind << ": " << run.Err;
+    EXPECT_EQ(run.Out, expected) << kind;
+  }
+  // A lossy file: only its size is sure.
+  const ConvertRun jpeg = RunConvert({"--to-c", "-", temp.Write("picture.jpg", StbWrite(picture, "jpg"))});
+  EXPECT_EQ(jpeg.Code, 0) << jpeg.Err;
+  EXPECT_NE(jpeg.Out.find("picture: 11 x 3 pixels in rgb888"), std::string::npos);
+  // The smallest GIF there is: one white pixel.
+  const std::string gif("GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0,\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;", 35);
+  const ConvertRun one = RunConvert({"--to-c", "-", "--name", "dot", temp.Write("dot.gif", gif)});
+  EXPECT_EQ(one.Code, 0) << one.Err;
+  EXPECT_NE(one.Out.find("const uint8_t dot[3] = {\n  0xff, 0xff, 0xff,\n};"), std::string::npos) << one.Out;
 }
 
 // The round trips: picture -> --to-c -> --decode -> picture, for every writable format in every
