@@ -246,9 +246,10 @@ std::string ToCUsage() {
          "  --background COLOUR  #rrggbb, black or white: what transparent pixels are\n"
          "                  laid over in a format without alpha (default black)\n"
          "  -q, --quiet     no notes on standard error\n"
-         "Indexed formats get a palette of at most 2^bits colours written before the\n"
-         "indices (B, G, R, A bytes, as LVGL lays it out); a picture with more colours is\n"
-         "reduced with libimagequant (dithered), and a note says so.\n"
+         "Indexed formats get a palette of at most 2^bits colours: an array NAME_palette\n"
+         "of R, G, B, A beside the indices (lvgl: all 2^bits entries, B, G, R, A, at the\n"
+         "start of the map, as LVGL lays it out). A picture with more colours is reduced\n"
+         "with libimagequant (dithered), and a note says so.\n"
          "\n"
          "Exit status: 0 done; 1 the picture does not decode or cannot be written as\n"
          "asked; 2 usage error; 3 a file could not be read or written.\n";

@@ -83,16 +83,22 @@ PictureSource WritePictureSource(const pixels::PixelImage& picture, const Pictur
   if (work.Width > 65535 || work.Height > 65535)
     return Failed("a " + std::to_string(work.Width) + " x " + std::to_string(work.Height) +
                   " picture is too large: width and height go up to 65535");
+  const bool inlinePalette = format->Indexed && request.Layout == SourceLayout::Lvgl;
   if (format->Indexed) {
-    // The palette goes into the array before the indices, B, G, R, A, as LVGL lays it out.
     ReducedPicture reduced = ReduceColours(work, 1 << format->BitsPerPixel);
     if (!reduced.Error.empty()) return Failed(reduced.Error);
     source.Quantized = reduced.Quantized;
     source.ColoursBefore = reduced.ColoursBefore;
     work = std::move(reduced.Image);
-    layout.Palette = pixels::PaletteSource::InlineBgra;
     layout.PaletteColours = std::move(reduced.Palette);
-    layout.PaletteColours.resize(std::size_t{1} << format->BitsPerPixel, pixels::PackRgba(0, 0, 0, 0));
+    if (inlinePalette) {
+      // LVGL keeps all 2^bits entries, B, G, R, A, in the map before the indices.
+      layout.Palette = pixels::PaletteSource::InlineBgra;
+      layout.PaletteColours.resize(std::size_t{1} << format->BitsPerPixel, pixels::PackRgba(0, 0, 0, 0));
+    } else {
+      // Elsewhere the colours used are an array of their own beside the indices.
+      layout.Palette = pixels::PaletteSource::Given;
+    }
   }
   // A row of mono-vertical is a page of 8 rows.
   const std::size_t packed = pixels::RowBytes(layout);
@@ -109,7 +115,8 @@ PictureSource WritePictureSource(const pixels::PixelImage& picture, const Pictur
   encoded.Width = work.Width;
   encoded.Height = work.Height;
   encoded.StrideBytes = static_cast<int>(stride);
-  encoded.PaletteEntries = format->Indexed ? static_cast<int>(layout.PaletteColours.size()) : 0;
+  encoded.PaletteEntries = inlinePalette ? static_cast<int>(layout.PaletteColours.size()) : 0;
+  if (format->Indexed && !inlinePalette) encoded.Palette = layout.PaletteColours;
   encoded.ElementBits = request.ElementBits;
   encoded.Elements = std::move(elements);
 

@@ -24,7 +24,7 @@ struct PictureSource {
   std::string Text;               ///< the C source; empty on error
   std::string Error;              ///< empty when Text is set
   std::string FormatName;         ///< the format written (the swapped name after SwapBytes)
-  pixels::PixelLayout Layout;     ///< how the written elements decode (palette inline for indexed)
+  pixels::PixelLayout Layout;     ///< how the written elements decode (the palette inline or given)
   EncodedPicture Encoded;         ///< the elements and their geometry
   bool Composited = false;        ///< transparent pixels were laid over the background
   bool Quantized = false;         ///< colours were reduced to the palette's size
@@ -33,9 +33,11 @@ struct PictureSource {
 
 /// The picture encoded in the requested format and written as C source. Formats without
 /// alpha get the picture composited over the background; indexed formats get a palette of
-/// at most 2^bits colours (ReduceColours), written inline as B, G, R, A entries before the
-/// indices. Errors: an unknown or read-only format, SwapBytes on a format that is not 16-bit,
-/// a stride alignment out of range or on vertical pages, anything SourceWriter::Check refuses.
+/// at most 2^bits colours (ReduceColours): in LVGL's map all 2^bits entries, B, G, R, A,
+/// before the indices; in the other layouts the colours used, as an array NAME_palette of
+/// R, G, B, A beside the indices. Errors: an unknown or read-only format, SwapBytes on a format
+/// that is not 16-bit, a stride alignment out of range, a side beyond 65535, anything
+/// SourceWriter::Check refuses.
 PictureSource WritePictureSource(const pixels::PixelImage& picture, const PictureSourceRequest& request);
 
 }  // namespace quorvel::csource

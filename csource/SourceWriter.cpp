@@ -160,35 +160,25 @@ std::string SourceWriter::Check(const EncodedPicture& picture) const {
   return {};
 }
 
-void SourceWriter::WriteValues(std::string& out, const EncodedPicture& picture, std::string_view indent,
-                               bool commaAfterLast, std::string_view separator) const {
-  const std::vector<std::uint32_t>& values = picture.Elements;
+void SourceWriter::WriteValues(std::string& out, std::span<const std::uint32_t> values, int elementBits,
+                               std::size_t perLine, std::size_t leadingElements, std::size_t rowElements,
+                               std::string_view indent, bool commaAfterLast, std::string_view separator) const {
   if (values.empty()) return;
   const char* pairs = style_.UpperCaseHex ? kHexPairs.upper.data() : kHexPairs.lower.data();
   const char prefixX = style_.UpperCaseHex && layout_ == SourceLayout::Xxd ? 'X' : 'x';
-  const int digits = picture.ElementBits / 4;
-  const std::size_t elementBytes = static_cast<std::size_t>(picture.ElementBits / 8);
-
-  // Where lines end: a fixed count of values, or (the layout's own for LVGL) the palette 16
-  // bytes a line, then one row a line.
-  std::vector<std::size_t> lineLengths;
-  std::size_t perLine = static_cast<std::size_t>(style_.ValuesPerLine);
-  if (perLine == 0 && layout_ != SourceLayout::Lvgl) perLine = 12;
-  const std::size_t rowElements =
-      std::max<std::size_t>(1, static_cast<std::size_t>(picture.StrideBytes) / elementBytes);
-  const std::size_t paletteElements = static_cast<std::size_t>(picture.PaletteEntries) * 4 / elementBytes;
+  const int digits = elementBits / 4;
 
   // One value is "0x" + digits + "," + separator; a line adds the indent and the line break.
   const std::size_t valueChars = 3 + static_cast<std::size_t>(digits) + separator.size();
-  out.reserve(out.size() + values.size() * valueChars +
-              (values.size() / std::max<std::size_t>(perLine, 1) + 2) * (indent.size() + 1));
+  const std::size_t lines = values.size() / std::max<std::size_t>(perLine > 0 ? perLine : rowElements, 1) + 2;
+  out.reserve(out.size() + values.size() * valueChars + lines * (indent.size() + 1));
   std::size_t index = 0;
   const auto writeLine = [&](std::size_t count) {
     count = std::min(count, values.size() - index);
     if (count == 0) return;
     out.append(indent);
-    // Format the line in a small buffer: appending character by character costs several
-    // times more than one append per line.
+    // Each value is made in a small buffer and appended at once: appending character by
+    // character costs several times more.
     char buffer[64];
     for (std::size_t k = 0; k < count; ++k, ++index) {
       char* p = buffer;
@@ -213,9 +203,28 @@ void SourceWriter::WriteValues(std::string& out, const EncodedPicture& picture, 
   if (perLine > 0) {
     while (index < values.size()) writeLine(perLine);
   } else {
-    while (index < paletteElements) writeLine(std::min<std::size_t>(16 / elementBytes, paletteElements - index));
-    while (index < values.size()) writeLine(rowElements);
+    // LVGL's own lines: the palette 16 bytes a line, then one row a line.
+    while (index < leadingElements) writeLine(std::min<std::size_t>(16, leadingElements - index));
+    while (index < values.size()) writeLine(std::max<std::size_t>(rowElements, 1));
   }
+}
+
+void SourceWriter::WriteElements(std::string& out, const EncodedPicture& picture, std::string_view indent,
+                                 bool commaAfterLast, std::string_view separator) const {
+  std::size_t perLine = static_cast<std::size_t>(style_.ValuesPerLine);
+  if (perLine == 0 && layout_ != SourceLayout::Lvgl) perLine = 12;
+  const std::size_t elementBytes = static_cast<std::size_t>(picture.ElementBits / 8);
+  WriteValues(out, picture.Elements, picture.ElementBits, perLine,
+              static_cast<std::size_t>(picture.PaletteEntries) * 4 / elementBytes,
+              static_cast<std::size_t>(picture.StrideBytes) / elementBytes, indent, commaAfterLast, separator);
+}
+
+std::vector<std::uint32_t> SourceWriter::PaletteBytes(const EncodedPicture& picture) {
+  std::vector<std::uint32_t> bytes;
+  bytes.reserve(4 * picture.Palette.size());
+  for (const std::uint32_t colour : picture.Palette)
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back((colour >> shift) & 0xFF);
+  return bytes;
 }
 
 std::string SourceWriter::Write(const EncodedPicture& picture) const {
@@ -232,28 +241,40 @@ std::string SourceWriter::Write(const EncodedPicture& picture) const {
       const std::string upper = Upper(name);
       out += "/* " + name + ": " + width + " x " + height + " pixels in " + picture.FormatName + " (" +
              std::to_string(picture.BitsPerPixel) + " bits a pixel); rows of " + stride + " bytes; " + bytes + " bytes";
-      if (picture.PaletteEntries > 0)
-        out += "; first a palette of " + std::to_string(picture.PaletteEntries) + " B G R A entries";
+      if (!picture.Palette.empty())
+        out += "; indices into " + name + "_palette: " + std::to_string(picture.Palette.size()) + " colours of R G B A";
       out += " */\n#include <stdint.h>\n\n";
       out += "#define " + upper + "_WIDTH " + width + "\n";
       out += "#define " + upper + "_HEIGHT " + height + "\n";
       out += "#define " + upper + "_STRIDE " + stride + "\n\n";
+      if (!picture.Palette.empty()) {
+        out += "const uint8_t " + name + "_palette[" + std::to_string(picture.Palette.size()) + "][4] = {\n";
+        WriteValues(out, PaletteBytes(picture), 8, 4, 0, 0, "  ", true, " ");
+        out += "};\n\n";
+      }
       out += "const " + std::string(ElementType(picture.ElementBits)) + " " + name + "[" +
              std::to_string(picture.Elements.size()) + "] = {\n";
-      WriteValues(out, picture, "  ", true, " ");
+      WriteElements(out, picture, "  ", true, " ");
       out += "};\n";
       break;
     }
     case SourceLayout::Xxd:
+      if (!picture.Palette.empty()) {
+        // The colours as a second dump, R G B A each: [N][4] tells a reader the alpha is there.
+        out += "unsigned char " + name + "_palette[" + std::to_string(picture.Palette.size()) + "][4] = {\n";
+        WriteValues(out, PaletteBytes(picture), 8, style_.ValuesPerLine > 0 ? style_.ValuesPerLine : 12, 0, 0, "  ",
+                    false, " ");
+        out += "};\nunsigned int " + name + "_palette_len = " + std::to_string(4 * picture.Palette.size()) + ";\n";
+      }
       out += "unsigned char " + name + "[] = {\n";
-      WriteValues(out, picture, "  ", false, " ");
+      WriteElements(out, picture, "  ", false, " ");
       out += "};\nunsigned int " + name + "_len = " + bytes + ";\n";
       break;
     case SourceLayout::Lvgl:
       out += "#if defined(LV_LVGL_H_INCLUDE_SIMPLE)\n#include \"lvgl.h\"\n#else\n#include \"lvgl/lvgl.h\"\n#endif\n\n";
       out += "#ifndef LV_ATTRIBUTE_MEM_ALIGN\n#define LV_ATTRIBUTE_MEM_ALIGN\n#endif\n\n";
       out += "static const LV_ATTRIBUTE_MEM_ALIGN uint8_t " + name + "_map[] = {\n";
-      WriteValues(out, picture, "    ", true, "");
+      WriteElements(out, picture, "    ", true, "");
       out += "};\n\nconst lv_image_dsc_t " + name + " = {\n";
       out += "    .header.magic = LV_IMAGE_HEADER_MAGIC,\n";
       out += "    .header.cf = " + std::string(LvglColorFormat(picture.FormatName)) + ",\n";
@@ -268,7 +289,7 @@ std::string SourceWriter::Write(const EncodedPicture& picture) const {
       out += "#define " + name + "_width " + width + "\n";
       out += "#define " + name + "_height " + height + "\n";
       out += "static unsigned char " + name + "_bits[] = {\n";
-      WriteValues(out, picture, "   ", true, " ");
+      WriteElements(out, picture, "   ", true, " ");
       out += "};\n";
       break;
   }

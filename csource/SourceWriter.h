@@ -31,7 +31,10 @@ struct EncodedPicture {
   int Width = 0;                        ///< pixels, >= 1
   int Height = 0;                       ///< pixels, >= 1
   int StrideBytes = 0;                  ///< bytes from one row's start to the next (padding included)
-  int PaletteEntries = 0;               ///< B, G, R, A entries before the rows (indexed formats), else 0
+  int PaletteEntries = 0;  ///< B, G, R, A entries inside Elements before the rows (LVGL's indexed maps)
+  /// The colours of an indexed picture whose palette is an array of its own, NAME_palette
+  /// (plain and xxd layouts), each R | G << 8 | B << 16 | A << 24; written as R, G, B, A bytes.
+  std::vector<std::uint32_t> Palette;
   int ElementBits = 8;                  ///< 8, 16 or 32: the width of one array element
   std::vector<std::uint32_t> Elements;  ///< values below 2^ElementBits
 };
@@ -65,8 +68,15 @@ class SourceWriter {
   static std::string_view LvglColorFormat(std::string_view formatName);
 
  private:
-  void WriteValues(std::string& out, const EncodedPicture& picture, std::string_view indent, bool commaAfterLast,
+  /// Values as hexadecimal literals: perLine a line, or (perLine 0) the first leadingElements
+  /// 16 a line and then rowElements a line.
+  void WriteValues(std::string& out, std::span<const std::uint32_t> values, int elementBits, std::size_t perLine,
+                   std::size_t leadingElements, std::size_t rowElements, std::string_view indent, bool commaAfterLast,
                    std::string_view separator) const;
+  /// The picture's elements, as the style and layout line them up.
+  void WriteElements(std::string& out, const EncodedPicture& picture, std::string_view indent, bool commaAfterLast,
+                     std::string_view separator) const;
+  static std::vector<std::uint32_t> PaletteBytes(const EncodedPicture& picture);
 
   SourceLayout layout_;
   SourceStyle style_;

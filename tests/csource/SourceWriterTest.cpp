@@ -113,6 +113,27 @@ TEST(SourceWriter, PlainLayoutWordsAndPalette) {
             std::string::npos);
 }
 
+TEST(SourceWriter, PaletteBesideTheIndices) {
+  EncodedPicture picture;
+  picture.FormatName = "indexed2";
+  picture.BitsPerPixel = 2;
+  picture.Width = 3;
+  picture.Height = 1;
+  picture.StrideBytes = 1;
+  picture.Palette = {0xff0000ffu, 0x8000ff00u};
+  picture.Elements = {0x10};
+  EXPECT_EQ(SourceWriter(SourceLayout::Plain, Style("p")).Write(picture),
+            "/* p: 3 x 1 pixels in indexed2 (2 bits a pixel); rows of 1 bytes; 1 bytes; indices into p_palette: "
+            "2 colours of R G B A */\n"
+            "#include <stdint.h>\n\n#define P_WIDTH 3\n#define P_HEIGHT 1\n#define P_STRIDE 1\n\n"
+            "const uint8_t p_palette[2][4] = {\n  0xff, 0x00, 0x00, 0xff,\n  0x00, 0xff, 0x00, 0x80,\n};\n\n"
+            "const uint8_t p[1] = {\n  0x10,\n};\n");
+  EXPECT_EQ(SourceWriter(SourceLayout::Xxd, Style("p")).Write(picture),
+            "unsigned char p_palette[2][4] = {\n  0xff, 0x00, 0x00, 0xff, 0x00, 0xff, 0x00, 0x80\n};\n"
+            "unsigned int p_palette_len = 8;\n"
+            "unsigned char p[] = {\n  0x10\n};\nunsigned int p_len = 1;\n");
+}
+
 TEST(SourceWriter, XxdLayoutText) {
   EncodedPicture picture = Rgb888(5, 1);
   for (std::size_t i = 0; i < picture.Elements.size(); ++i) picture.Elements[i] = static_cast<std::uint32_t>(i * 17);

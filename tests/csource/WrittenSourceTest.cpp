@@ -85,6 +85,20 @@ TEST_P(WrittenSourceReadsBack, ElementsAndSize) {
   ASSERT_EQ(array->Variants.size(), 1u);
   EXPECT_EQ(array->Variants[0].Values, source.Encoded.Elements);
 
+  if (!source.Encoded.Palette.empty()) {
+    // The colours beside the indices: R, G, B, A bytes in an array of [N][4].
+    const ArrayDecl* palette = read.FindArray("art_palette");
+    ASSERT_NE(palette, nullptr) << source.Text;
+    ASSERT_EQ(palette->Bounds.size(), 2u);
+    EXPECT_EQ(palette->Bounds[1].Value, 4);
+    std::vector<std::uint32_t> bytes;
+    for (const std::uint32_t c : source.Encoded.Palette)
+      for (int k = 0; k < 4; ++k) bytes.push_back((c >> (8 * k)) & 0xFF);
+    EXPECT_EQ(palette->Variants[0].Values, bytes);
+  } else {
+    EXPECT_EQ(read.FindArray("art_palette"), nullptr);
+  }
+
   const std::int64_t width = 9, height = 5;
   switch (c.layout) {
     case SourceLayout::Plain:
