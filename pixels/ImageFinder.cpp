@@ -1107,6 +1107,8 @@ ArrayFinding Finder::FindFor(int arrayIndex, int variantIndex) {
       }
     }
   }
+  // A given indexed format takes its colours from a palette array beside it, as inference does.
+  if (f.Format && f.Format->Indexed && f.Palette == PaletteSource::None && !paletteName) PaletteArray(a, f);
   if (f.Format && f.Width && f.Height && (f.FormatConfidence >= kStated || f.FormatGiven)) {
     ImageCandidate c = MakeCandidate(f);
     out.Candidates.push_back(std::move(c));
