@@ -109,6 +109,14 @@ private slots:
         QVERIFY2(ScreenPixel(x, y) == OverBlack(image, x, y), qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
   }
 
+  // The editor takes drops itself and names the file: it loads as a drop on the window does.
+  void pictureDroppedOnTheEditor() {
+    const QString png = WritePng(QStringLiteral("tile.png"), TestPicture("gradient"));
+    emit MForm->RGB16rawData->SCN_URIDROPPED(QUrl::fromLocalFile(png));
+    QCOMPARE(pictureDialogs, 1);
+    QVERIFY(MForm->RGB16rawData->text().startsWith(QStringLiteral("/* tile: 13 x 7 pixels in rgb888")));
+  }
+
   // Load From File with "All": the dialog's choice decides the source; Cancel changes nothing.
   void loadedPictureTakesTheChosenFormat() {
     const QString png = WritePng(QStringLiteral("icon.png"), TestPicture("onebit"));
