@@ -76,7 +76,7 @@ int EffectiveBits(const ArrayDecl& a, const ArrayVariant& v) {
 std::vector<std::uint8_t> BytesOf(const Elements& e, std::size_t limit = SIZE_MAX) {
   std::vector<std::uint8_t> out;
   const std::size_t per = static_cast<std::size_t>(e.Bits / 8);
-  const std::size_t n = std::min(e.Variant->Values.size(), limit / per + 1);
+  const std::size_t n = std::min(e.Variant->Values.size(), limit / per + (limit % per != 0));
   out.reserve(n * per);
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t k = 0; k < per; ++k) out.push_back(static_cast<std::uint8_t>(e.Variant->Values[i] >> (8 * k)));
