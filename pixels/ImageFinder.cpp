@@ -99,6 +99,9 @@ std::vector<std::string> StemsOf(std::string_view arrayName) {
   static constexpr std::string_view kSuffixes[] = {"_pixel_data", "_pixels", "_map", "_bits",  "_data",
                                                    "_bitmap",     "_bmp",    "_img", "_image", "_array",
                                                    "_buf",        "_raw",    "data", "bits"};
+  // "picture_rgb565" -> "picture": a converter names the array after the picture and its format.
+  for (std::size_t at = n.find('_', 1); at != std::string::npos; at = n.find('_', at + 1))
+    stems.push_back(n.substr(0, at));
   for (std::string_view s : kSuffixes) {
     if (EndsWith(n, s) && n.size() > s.size()) {
       std::string stem = n.substr(0, n.size() - s.size());
@@ -333,6 +336,17 @@ std::vector<std::pair<int, int>> Shapes(const PixelFormat* fmt, std::size_t byte
 }
 
 // The best width for a format by roughness; knownW/knownH restrict the shapes.
+// Inference judges the first million pixels at most: enough rows to tell widths apart, and a
+// 4-million-pixel array is not decoded dozens of times.
+constexpr std::size_t kJudgedPixels = std::size_t{1} << 20;
+
+int JudgedRows(const PixelFormat* fmt, int w, int h) {
+  int rows = static_cast<int>(std::min<std::size_t>(
+      static_cast<std::size_t>(h), std::max<std::size_t>(2, kJudgedPixels / static_cast<std::size_t>(w))));
+  if (fmt->Name == "mono-vertical" && rows < h) rows = std::max(8, rows / 8 * 8);
+  return std::min(rows, h);
+}
+
 Guess BestShape(const Elements& e, const Facts& f, const PixelFormat* fmt, std::size_t bytes, int knownW, int knownH) {
   Guess best;
   best.Format = fmt;
@@ -349,15 +363,18 @@ Guess BestShape(const Elements& e, const Facts& f, const PixelFormat* fmt, std::
   if (plausible.empty()) plausible = shapes;
   if (plausible.size() == 1) {
     best.Width = plausible[0].first, best.Height = plausible[0].second;
-    DecodeResult r = DecodeAs(e, f, fmt, best.Width, best.Height, 0);
-    best.Roughness = r.Picture ? RoughnessFor(fmt, Luma(r.Picture->Image), best.Width, best.Height) : 1e9;
+    const int rows = JudgedRows(fmt, best.Width, best.Height);
+    DecodeResult r = DecodeAs(e, f, fmt, best.Width, rows, 0);
+    best.Roughness = r.Picture ? RoughnessFor(fmt, Luma(r.Picture->Image), best.Width, rows) : 1e9;
     return best;
   }
   const bool flat = fmt->BitsPerPixel >= 8;
   std::vector<std::int16_t> flatLuma;
   if (flat) {
     // Rows of whole bytes: one decode gives every width's pixels in the same order.
-    auto [w, h] = plausible.front();
+    const std::size_t pixels = std::min(bytes / static_cast<std::size_t>(fmt->BitsPerPixel / 8), kJudgedPixels);
+    const int w = pixels >= 1024 ? 1024 : static_cast<int>(pixels);
+    const int h = static_cast<int>(pixels / static_cast<std::size_t>(std::max(w, 1)));
     DecodeResult r = DecodeAs(e, f, fmt, w, h, 0);
     if (!r.Picture) return best;
     flatLuma = Luma(r.Picture->Image);
@@ -372,10 +389,13 @@ Guess BestShape(const Elements& e, const Facts& f, const PixelFormat* fmt, std::
   for (auto [w, h] : plausible) {
     double rough;
     if (flat) {
-      rough = Roughness(flatLuma, w, h);
+      const int rows = static_cast<int>(
+          std::min<std::size_t>(static_cast<std::size_t>(h), flatLuma.size() / static_cast<std::size_t>(w)));
+      rough = rows >= 2 ? Roughness(flatLuma, w, rows) : 1e9;
     } else {
-      DecodeResult r = DecodeAs(e, f, fmt, w, h, 0);
-      rough = r.Picture ? RoughnessFor(fmt, Luma(r.Picture->Image), w, h) : 1e9;
+      const int rows = JudgedRows(fmt, w, h);
+      DecodeResult r = DecodeAs(e, f, fmt, w, rows, 0);
+      rough = r.Picture ? RoughnessFor(fmt, Luma(r.Picture->Image), w, rows) : 1e9;
     }
     // A slight pull towards square shapes decides near ties (a picture and its rows pairwise).
     rough *= 1.0 + 0.02 * std::abs(std::log(double(w) / h));
@@ -912,8 +932,9 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
       if (NeededBytes(l) > e.Bytes()) continue;
       Guess g{fmt, f.Width, f.Height, 0.5};
       if (formats.size() > 1) {
+        l.Height = JudgedRows(fmt, f.Width, f.Height);
         DecodeResult r = DecodePixels(e.Span(), l);
-        g.Roughness = r.Picture ? RoughnessFor(fmt, Luma(r.Picture->Image), f.Width, f.Height) : 1e9;
+        g.Roughness = r.Picture ? RoughnessFor(fmt, Luma(r.Picture->Image), f.Width, l.Height) : 1e9;
       }
       guesses.push_back(g);
       continue;
