@@ -806,6 +806,15 @@ void Reader::ReadArrayBody(ArrayDecl& a, const Token& open) {
   };
   a.End = static_cast<std::uint32_t>(text_.size());
   for (;;) {
+    if (!lexer_.HasPeeked()) {
+      const std::size_t before = all.Values.size();
+      const std::size_t read = lexer_.ReadPlainElements(all.Values, all.Offsets);
+      if (read && lexer_.CurrentBranch() != cur) {
+        runs.emplace_back(static_cast<std::uint32_t>(before), lexer_.CurrentBranch());
+        cur = lexer_.CurrentBranch();
+      }
+      tokenCount_ += read;
+    }
     Token t = Next();
     if (t.Kind == TokenKind::End) {
       if (out_.Problems.size() < 100) out_.Problems.push_back("unterminated initializer of " + a.Name);
