@@ -1,6 +1,8 @@
 #include "ColourReducer.h"
 
+#if QUORVEL_HAVE_IMAGEQUANT
 #include <libimagequant.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +13,7 @@ namespace quorvel::csource {
 
 namespace {
 
+#if QUORVEL_HAVE_IMAGEQUANT
 struct AttrDeleter {
   void operator()(liq_attr* attr) const { liq_attr_destroy(attr); }
 };
@@ -36,6 +39,8 @@ std::string LiqMessage(liq_error error) {
   }
 }
 
+#endif
+
 }  // namespace
 
 ReducedPicture ReduceColours(const pixels::PixelImage& picture, int maxColours) {
@@ -60,6 +65,11 @@ ReducedPicture ReduceColours(const pixels::PixelImage& picture, int maxColours) 
     return reduced;
   }
 
+#if !QUORVEL_HAVE_IMAGEQUANT
+  reduced.Error = "the picture has more than " + std::to_string(maxColours) +
+                  " colours and this build has no quantizer (libimagequant) to reduce them";
+  return reduced;
+#else
   // libimagequant reads R, G, B, A bytes; the packed colours are laid out so only on a
   // little-endian machine, so the bytes are written out explicitly.
   const std::size_t count = picture.Pixels.size();
@@ -110,6 +120,7 @@ ReducedPicture ReduceColours(const pixels::PixelImage& picture, int maxColours) 
   for (std::size_t i = 0; i < count; ++i) reduced.Image.Pixels[i] = reduced.Palette[indices[i]];
   reduced.Quantized = true;
   return reduced;
+#endif
 }
 
 }  // namespace quorvel::csource

@@ -19,7 +19,8 @@ struct ReducedPicture {
 /// Brings the picture down to at most maxColours (2 .. 256) colours. A picture that has no
 /// more keeps its pixels exactly and gets a palette of its own colours in the order they are
 /// first met (so indices are the same on every run). Otherwise libimagequant chooses the
-/// palette and remaps the pixels with its default Floyd-Steinberg dithering.
+/// palette and remaps the pixels with its default Floyd-Steinberg dithering; a build without
+/// libimagequant sets Error instead.
 ReducedPicture ReduceColours(const pixels::PixelImage& picture, int maxColours);
 
 }  // namespace quorvel::csource
