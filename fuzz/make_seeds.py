@@ -266,6 +266,19 @@ def csource_seeds():
         write("csource_reader", name, source)
 
 
+def picture_source_seeds():
+    # format index, layout, flags, stride alignment - 1, values per line, width - 1, height - 1, pixels
+    def seed(fmt, layout, flags, align, per_line, w, h):
+        pixels = b"".join(struct.pack("<I", (i * 2654435761) & 0xFFFFFFFF) for i in range(w * h))
+        return bytes((fmt, layout, flags, align, per_line, w - 1, h - 1)) + pixels
+    for layout, name in enumerate(("plain", "xxd", "lvgl", "xbm")):
+        write("picture_source", "rgb888-" + name, seed(0, layout, 0, 0, 0, 5, 3))
+    write("picture_source", "rgb565-words-swapped", seed(8, 0, 1 | 4, 0, 7, 4, 4))
+    write("picture_source", "indexed4-lvgl-aligned", seed(29, 2, 0, 3, 0, 9, 5))
+    write("picture_source", "mono-lsb-xbm", seed(25, 3, 2, 0, 0, 11, 3))
+    write("picture_source", "mono-vertical-odd", seed(26, 0, 0, 2, 0, 7, 11))
+
+
 if __name__ == "__main__":
     csource_seeds()
     scanner_seeds()
@@ -275,3 +288,4 @@ if __name__ == "__main__":
     texture_seeds()
     pixel_decode_seeds()
     pixel_container_seeds()
+    picture_source_seeds()
