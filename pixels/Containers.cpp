@@ -128,17 +128,12 @@ bool NetpbmNumber(std::span<const std::uint8_t> b, std::size_t& at, std::uint32_
 ContainerInfo Netpbm(std::span<const std::uint8_t> b) {
   ContainerInfo info{ContainerKind::Pnm, "PNM"};
   if (b[1] == '7') {
-    // PAM: "WIDTH n", "HEIGHT n", "TUPLTYPE ..._ALPHA" lines up to ENDHDR.
-    const std::string_view text(reinterpret_cast<const char*>(b.data()), std::min<std::size_t>(b.size(), 512));
-    const auto number = [&](std::string_view key) {
-      const std::size_t at = text.find(key);
-      std::size_t pos = at == std::string_view::npos ? b.size() : at + key.size();
-      std::uint32_t v = 0;
-      return NetpbmNumber(b, pos, v) ? static_cast<int>(v) : 0;
-    };
-    info.Width = number("\nWIDTH");
-    info.Height = number("\nHEIGHT");
-    info.HasAlpha = text.find("_ALPHA") != std::string_view::npos;
+    const PamHeader header = ReadPamHeader(b);
+    if (header.Error.empty()) {
+      info.Width = Side(header.Width);
+      info.Height = Side(header.Height);
+      info.HasAlpha = header.Depth == 2 || header.Depth == 4;
+    }
     return info;
   }
   std::size_t at = 2;
@@ -282,7 +277,7 @@ DecodeResult DecodeContainer(std::span<const std::uint8_t> bytes) {
 
 DecodeResult DecodeContainer(std::span<const std::uint8_t> bytes, ContainerKind kind) {
   const std::optional<ContainerInfo> info = SniffContainer(bytes);
-  if (kind != ContainerKind::Tga && (!info || info->Kind != kind))
+  if (kind == ContainerKind::Tga ? info && info->Kind != kind : !info || info->Kind != kind)
     return DecodeFailure("the bytes do not start like the file type asked for");
   switch (kind) {
     case ContainerKind::GdkPixbuf:
@@ -294,8 +289,13 @@ DecodeResult DecodeContainer(std::span<const std::uint8_t> bytes, ContainerKind 
   }
   const ContainerInfo header = kind == ContainerKind::Tga ? Tga(bytes) : *info;
   if (std::string error = CutShort(bytes, header); !error.empty()) return DecodeFailure(std::move(error));
-  if (kind == ContainerKind::Jpeg)
-    if (std::string error = OversizedHuffmanTable(bytes); !error.empty()) return DecodeFailure(std::move(error));
+  // stb_image tries its JPEG reader first on anything it asked to read, and that reader takes
+  // any bytes that start with 0xFF (repeated) and 0xD8: whatever the kind, those are checked.
+  std::size_t lead = 0;
+  while (lead < bytes.size() && bytes[lead] == 0xFF) ++lead;
+  if (lead > 0 && lead < bytes.size() && bytes[lead] == 0xD8)
+    if (std::string error = OversizedHuffmanTable(bytes.subspan(lead - 1)); !error.empty())
+      return DecodeFailure(std::move(error));
   return DecodeWithStbImage(bytes, header);
 }
 
