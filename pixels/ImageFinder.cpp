@@ -1071,6 +1071,12 @@ ArrayFinding Finder::FindFor(int arrayIndex, int variantIndex) {
                            EndsWith(lname, "_pal") || lname.find("clut") != std::string::npos;
   out.ImageLike = v.Values.size() >= 2 && a.NonConstant * 2 < v.Values.size() && !paletteName;
 
+  if (a.NonConstant * 2 >= v.Values.size()) {
+    // A table of pointers (image2cpp's allArray) or of macro calls: no pixel values.
+    out.Problem = "no picture: " + std::to_string(a.NonConstant) + " of its " + std::to_string(v.Values.size()) +
+                  " elements are names or expressions, not numbers";
+    return out;
+  }
   // GIMP "C source header": header_data characters with width and height variables.
   if (a.FromString && (lname == "header_data" || lname.ends_with("_header_data")) && !f.FormatGiven) {
     auto w = d_.Constant("width"), h = d_.Constant("height");
