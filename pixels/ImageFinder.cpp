@@ -1003,7 +1003,9 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
     if (inferredFormat) {
       h.Format = g.Format;
       h.FormatFrom = "inferred: " + std::to_string(e.Variant->Values.size()) + " elements of " +
-                     std::to_string(e.Bits) + " bits, neighbouring pixels most alike";
+                     std::to_string(e.Bits) + " bits, " +
+                     (guesses.size() == 1 && f.Width && f.Height ? "the only format that fills the size"
+                                                                 : "neighbouring pixels most alike");
       h.FormatConfidence = 0.3;
     }
     if (!f.Width || !f.Height || g.Width != f.Width || g.Height != f.Height) {
@@ -1017,7 +1019,9 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
     // How far ahead of the next guess this one is, and how smooth it is at all.
     double margin = i == 0 && guesses.size() > 1 ? std::clamp((second - g.Roughness) / (second + 1e-9), 0.0, 1.0) : 0.0;
     double smooth = std::clamp(1.0 - g.Roughness, 0.0, 1.0);
-    if (inferredFormat || !f.Width || !f.Height)
+    if (inferredFormat && guesses.size() == 1 && f.Width && f.Height)
+      c.Confidence = std::min(f.SizeConfidence, 0.6);  // the size is stated, the count leaves one format
+    else if (inferredFormat || !f.Width || !f.Height)
       c.Confidence = std::min(c.Confidence, 0.2 + 0.2 * smooth + 0.2 * margin);
     out.Candidates.push_back(std::move(c));
   }
