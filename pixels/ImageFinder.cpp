@@ -257,6 +257,9 @@ double BlockRoughness(const std::vector<std::int16_t>& lum, int width, int heigh
   return Roughness(blocks, w, h);
 }
 
+// Roughness near 1 is noise: neighbours differ as much as pixels far apart.
+constexpr double kNoiseRoughness = 0.85;
+
 // A clean 1-bit picture (drawn, thresholded) is smooth as it is; a dithered one only in
 // blocks, and read pixel by pixel its rows would look most alike at twice the width (the
 // dither's rows repeat). Below this plain roughness a picture counts as clean.
@@ -990,7 +993,11 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
   }
   std::stable_sort(guesses.begin(), guesses.end(),
                    [](const Guess& x, const Guess& y) { return x.Roughness < y.Roughness; });
-  if (!f.Width && !f.Height && !guesses.empty() && (guesses[0].Width < 2 || guesses[0].Height < 2)) {
+  if (!f.Width && !f.Height && !guesses.empty() && guesses[0].Roughness > kNoiseRoughness) {
+    // Neighbours no more alike than pixels far apart in every reading: no picture to be found
+    // (random or compressed bytes), and the width would be a guess among equals.
+    out.Problem = "size not found: the values look like noise in every format and width tried";
+  } else if (!f.Width && !f.Height && !guesses.empty() && (guesses[0].Width < 2 || guesses[0].Height < 2)) {
     // Only a strip one pixel wide or high fits: that is no size found, whatever the pixels say.
     out.Problem = "size not found: " + std::to_string(e.Variant->Values.size()) + " elements of " +
                   std::to_string(e.Bits) + " bits fit no picture of 2 x 2 pixels or more";
