@@ -796,6 +796,7 @@ void Reader::ReadArrayBody(ArrayDecl& a, const Token& open) {
     }
   }
   int depth = 1;
+  std::size_t stringBytes = 0;  // values that came from string literals
   auto push = [&](std::uint32_t value, const Token& t) {
     if (t.Branch != cur) {
       runs.emplace_back(static_cast<std::uint32_t>(all.Values.size()), t.Branch);
@@ -854,7 +855,7 @@ void Reader::ReadArrayBody(ArrayDecl& a, const Token& open) {
       std::vector<std::uint32_t> offsets;
       Collect(t, scratch_, &bytes, &offsets);
       if (scratch_.Tokens.empty()) {
-        a.FromString = true;
+        stringBytes += bytes.size();
         for (std::size_t i = 0; i < bytes.size(); ++i) {
           Token at = t;
           at.Offset = offsets[i];
@@ -895,6 +896,8 @@ void Reader::ReadArrayBody(ArrayDecl& a, const Token& open) {
       break;
     }
   }
+  // The bytes of a string only when nothing else is in the braces.
+  a.FromString = stringBytes > 0 && stringBytes == all.Values.size();
   SplitVariants(a, std::move(all), runs, base);
 }
 

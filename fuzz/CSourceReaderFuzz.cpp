@@ -52,14 +52,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const csource::ArrayDecl& a : d.Arrays) {
     Require(a.Begin <= a.End && a.End <= size, "an array's range lies inside the text");
     Require(a.ParentStruct < static_cast<int>(d.Structs.size()), "a nested array names a struct that exists");
+    // Offsets of a string's bytes point into its text, where "0x12" may be written: the plain
+    // literal check is for initializers without strings.
+    const bool quotes = text.substr(a.InitBegin, a.End - a.InitBegin).find('"') != std::string_view::npos;
     for (const csource::ArrayVariant& v : a.Variants) {
       Require(v.Values.size() == v.Offsets.size(), "one offset per value");
       for (std::size_t i = 0; i < v.Offsets.size(); ++i) {
         Require(v.Offsets[i] < size, "a value's offset lies inside the text");
-        Require(i == 0 || v.Offsets[i - 1] < v.Offsets[i], "values keep the order of their text");
+        // The bytes of one escape (\u00e9 gives two) share its offset.
+        Require(i == 0 || v.Offsets[i - 1] < v.Offsets[i] || (a.FromString && v.Offsets[i - 1] == v.Offsets[i]),
+                "values keep the order of their text");
         if (a.FromString)
           Require(v.Values[i] <= 0xFF, "a string gives bytes");
-        else
+        else if (!quotes)
           CheckPlainHex(text, v.Offsets[i], v.Values[i]);
       }
     }

@@ -257,6 +257,9 @@ double BlockRoughness(const std::vector<std::int16_t>& lum, int width, int heigh
   return Roughness(blocks, w, h);
 }
 
+// Roughness near 1 is noise: neighbours differ as much as pixels far apart.
+constexpr double kNoiseRoughness = 0.85;
+
 // A clean 1-bit picture (drawn, thresholded) is smooth as it is; a dithered one only in
 // blocks, and read pixel by pixel its rows would look most alike at twice the width (the
 // dither's rows repeat). Below this plain roughness a picture counts as clean.
@@ -990,7 +993,11 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
   }
   std::stable_sort(guesses.begin(), guesses.end(),
                    [](const Guess& x, const Guess& y) { return x.Roughness < y.Roughness; });
-  if (!f.Width && !f.Height && !guesses.empty() && (guesses[0].Width < 2 || guesses[0].Height < 2)) {
+  if (!f.Width && !f.Height && !guesses.empty() && guesses[0].Roughness > kNoiseRoughness) {
+    // Neighbours no more alike than pixels far apart in every reading: no picture to be found
+    // (random or compressed bytes), and the width would be a guess among equals.
+    out.Problem = "size not found: the values look like noise in every format and width tried";
+  } else if (!f.Width && !f.Height && !guesses.empty() && (guesses[0].Width < 2 || guesses[0].Height < 2)) {
     // Only a strip one pixel wide or high fits: that is no size found, whatever the pixels say.
     out.Problem = "size not found: " + std::to_string(e.Variant->Values.size()) + " elements of " +
                   std::to_string(e.Bits) + " bits fit no picture of 2 x 2 pixels or more";
@@ -1003,7 +1010,9 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
     if (inferredFormat) {
       h.Format = g.Format;
       h.FormatFrom = "inferred: " + std::to_string(e.Variant->Values.size()) + " elements of " +
-                     std::to_string(e.Bits) + " bits, neighbouring pixels most alike";
+                     std::to_string(e.Bits) + " bits, " +
+                     (guesses.size() == 1 && f.Width && f.Height ? "the only format that fills the size"
+                                                                 : "neighbouring pixels most alike");
       h.FormatConfidence = 0.3;
     }
     if (!f.Width || !f.Height || g.Width != f.Width || g.Height != f.Height) {
@@ -1017,7 +1026,9 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
     // How far ahead of the next guess this one is, and how smooth it is at all.
     double margin = i == 0 && guesses.size() > 1 ? std::clamp((second - g.Roughness) / (second + 1e-9), 0.0, 1.0) : 0.0;
     double smooth = std::clamp(1.0 - g.Roughness, 0.0, 1.0);
-    if (inferredFormat || !f.Width || !f.Height)
+    if (inferredFormat && guesses.size() == 1 && f.Width && f.Height)
+      c.Confidence = std::min(f.SizeConfidence, 0.6);  // the size is stated, the count leaves one format
+    else if (inferredFormat || !f.Width || !f.Height)
       c.Confidence = std::min(c.Confidence, 0.2 + 0.2 * smooth + 0.2 * margin);
     out.Candidates.push_back(std::move(c));
   }
@@ -1071,6 +1082,12 @@ ArrayFinding Finder::FindFor(int arrayIndex, int variantIndex) {
                            EndsWith(lname, "_pal") || lname.find("clut") != std::string::npos;
   out.ImageLike = v.Values.size() >= 2 && a.NonConstant * 2 < v.Values.size() && !paletteName;
 
+  if (a.NonConstant * 2 >= v.Values.size()) {
+    // A table of pointers (image2cpp's allArray) or of macro calls: no pixel values.
+    out.Problem = "no picture: " + std::to_string(a.NonConstant) + " of its " + std::to_string(v.Values.size()) +
+                  " elements are names or expressions, not numbers";
+    return out;
+  }
   // GIMP "C source header": header_data characters with width and height variables.
   if (a.FromString && (lname == "header_data" || lname.ends_with("_header_data")) && !f.FormatGiven) {
     auto w = d_.Constant("width"), h = d_.Constant("height");
