@@ -2,20 +2,30 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStringDecoder>
 #include <QTabBar>
 #include <Qsci/qscilexercpp.h>
 #include <Qsci/qsciscintilla.h>
+#include <fstream>
+#include <iterator>
 
 #include "AnsiCodePage.h"
 #include "BitmapFile.h"
 #include "CompilePass.h"
+#include "Containers.h"
+#include "Errors.h"
 #include "HexScanner.h"
 #include "IntConvert.h"
+#include "PictureSniffer.h"
+#include "PictureSource.h"
 #include "SourceLoader.h"
 #include "TApplication.h"
 #include "TextureFile.h"
@@ -91,6 +101,22 @@ std::u16string EditorText(QsciScintilla* editor) {
   return text;
 }
 
+/// The file's first bytes, or fewer (none when it cannot be read).
+std::vector<std::uint8_t> ReadHead(const std::string& name, std::size_t count) {
+  std::ifstream file(name, std::ios::binary);
+  std::vector<std::uint8_t> head(count);
+  file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(count));
+  head.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+  return head;
+}
+
+/// The one local file a drag carries, or an empty name.
+QString DraggedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return {};
+  const QUrl url = data->urls().first();
+  return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
 QSize PrimaryDisplaySize() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->size() : QSize(SurfaceSize, SurfaceSize);
@@ -102,6 +128,7 @@ TMForm::TMForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
   MForm = this;
+  setAcceptDrops(true);
   BuildLayout();
   BindEvents();
   FormCreate(this);
@@ -277,6 +304,11 @@ void TMForm::BindEvents() {
   Bind(BtnSaveToTXTR, &QPushButton::clicked, &TMForm::BtnSaveToTXTRClick);
   Bind(BtnSaveToClipboard, &QPushButton::clicked, &TMForm::BtnSaveToClipboardClick);
   Bind(BtnQuit, &QPushButton::clicked, &TMForm::BtnQuitClick);
+  // The editor takes a dropped file itself and reports its name: it loads as a drop on the
+  // window does.
+  connect(RGB16rawData, &QsciScintillaBase::SCN_URIDROPPED, this, [this](const QUrl& url) {
+    if (url.isLocalFile()) Application->Run([&] { FormDropFile(RGB16rawData, url.toLocalFile()); });
+  });
 }
 
 void TMForm::changeEvent(QEvent* event) {
@@ -293,6 +325,17 @@ void TMForm::mousePressEvent(QMouseEvent* event) {
 void TMForm::closeEvent(QCloseEvent* event) {
   event->accept();
   QCoreApplication::quit();
+}
+
+void TMForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DraggedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMForm::dropEvent(QDropEvent* event) {
+  const QString fileName = DraggedFile(event->mimeData());
+  if (fileName.isEmpty()) return;
+  event->acceptProposedAction();
+  Application->Run([&] { FormDropFile(this, fileName); });
 }
 
 void TMForm::ShowPage(int index) { PageControl->setCurrentIndex(index); }
@@ -396,8 +439,18 @@ void TMForm::BtnPasteClick(QObject*) {
 
 void TMForm::BtnLoadFromFileClick(QObject*) {
   if (!OpenDialog.Execute(this)) return;
-  const std::string name = FileSystemName(OpenDialog.FileName);
-  if (OpenDialog.FileName.isEmpty() || !IsExistingFile(name)) return;
+  LoadSourceFromFile(OpenDialog.FileName);
+}
+
+void TMForm::FormDropFile(QObject*, const QString& fileName) {
+  ShowPage(1);
+  LoadSourceFromFile(fileName);
+}
+
+void TMForm::LoadSourceFromFile(const QString& fileName) {
+  const std::string name = FileSystemName(fileName);
+  if (fileName.isEmpty() || !IsExistingFile(name)) return;
+  if (LoadPictureFile(name, fileName)) return;
   RGB16rawData->clear();
   const std::u16string text = LoadSourceFile(name);
   RGB16rawData->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
@@ -405,6 +458,44 @@ void TMForm::BtnLoadFromFileClick(QObject*) {
     BtnSaveBitmap->setEnabled(false);
     BtnSaveToTXTR->setEnabled(false);
   }
+}
+
+bool TMForm::LoadPictureFile(const std::string& name, const QString& displayName) {
+  // Only the content decides: a picture file starts with its magic. A file that cannot be
+  // opened goes the text way, which reports it as it always has.
+  const std::string_view kind = csource::SniffPictureFile(ReadHead(name, csource::PictureSniffBytes), name);
+  if (kind.empty()) return false;
+  std::ifstream file(name, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const pixels::DecodeResult decoded =
+      kind == "TGA" ? pixels::DecodeContainer(bytes, pixels::ContainerKind::Tga) : pixels::DecodeContainer(bytes);
+  if (!decoded.Picture) {
+    // A text that merely starts like a picture is still text; a damaged picture is no text
+    // (it holds NUL bytes) and is reported with the decoder's reason.
+    if (std::find(bytes.begin(), bytes.end(), std::uint8_t{0}) == bytes.end()) return false;
+    throw Exception("Cannot read picture " + name + ": " + decoded.Error);
+  }
+  const pixels::PixelImage& picture = decoded.Picture->Image;
+  PictureDialog.PictureName = QFileInfo(displayName).fileName();
+  PictureDialog.PictureWidth = picture.Width;
+  PictureDialog.PictureHeight = picture.Height;
+  if (!PictureDialog.Execute(this)) return true;
+  csource::PictureSourceRequest request;
+  request.FormatName = PictureDialog.Choice.formatName.toStdString();
+  request.Layout =
+      csource::FindSourceLayout(PictureDialog.Choice.layoutName.toStdString()).value_or(csource::SourceLayout::Plain);
+  request.Style.Name = csource::IdentifierFromFileName(name);
+  const csource::PictureSource source = csource::WritePictureSource(picture, request);
+  if (!source.Error.empty())
+    throw Exception("Cannot write " + QFileInfo(displayName).fileName().toStdString() + " as source: " + source.Error);
+  RGB16rawData->clear();
+  RGB16rawData->setText(QString::fromUtf8(source.Text.data(), static_cast<qsizetype>(source.Text.size())));
+  // Ready for [ Compile ]: the size fields hold the picture's size.
+  SCREEN_WIDTH_EDIT->setText(QString::number(picture.Width));
+  SCREEN_HEIGHT_EDIT->setText(QString::number(picture.Height));
+  BtnSaveBitmap->setEnabled(false);
+  BtnSaveToTXTR->setEnabled(false);
+  return true;
 }
 
 void TMForm::BtnSaveBitmapClick(QObject*) {

@@ -13,6 +13,7 @@
 #include "TFileDialog.h"
 #include "TLabeledEdit.h"
 #include "TLogMemo.h"
+#include "TPictureSourceDialog.h"
 
 class QsciScintilla;
 
@@ -49,6 +50,7 @@ public:
   QPushButton* BtnLoadFromFile;
   QFrame* Bevel;
   TFileDialog OpenDialog{TFileDialog::OpenFile};
+  TPictureSourceDialog PictureDialog;
   QComboBox* ComboPresetResolution;
   QLabel* ImageTitle;
   QLabel* LabelCopyright;
@@ -69,6 +71,8 @@ public:
   void BtnSaveToTXTRClick(QObject* Sender);
   void BtnSaveToClipboardClick(QObject* Sender);
   void BtnQuitClick(QObject* Sender);
+  /// One file dropped on the window or the editor: loaded as Load From File loads it.
+  void FormDropFile(QObject* Sender, const QString& fileName);
 
   /// Appends one line to the operation log.
   void LogLine(std::string text) override;
@@ -78,6 +82,13 @@ public:
   bool ParseSource();
   std::int32_t HexTokenToValue(const std::string& token);
   void SaveTextureFile(const QString& fileName);
+  /// Load From File after its dialog: a picture becomes source (LoadPictureFile), any other
+  /// existing file is read into the editor as text.
+  void LoadSourceFromFile(const QString& fileName);
+  /// When the file is a picture (by its content: SniffPictureFile) that decodes: asks for a
+  /// format and layout and puts the source in the editor, sized for [ Compile ]; true then,
+  /// and also when the dialog was cancelled. False for anything that is to be read as text.
+  bool LoadPictureFile(const std::string& name, const QString& displayName);
 
   bool FirstActivationPending() const { return FFirstActivation; }
 
@@ -85,6 +96,8 @@ protected:
   void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
   void BuildLayout();

@@ -79,6 +79,7 @@ ArgumentParse ParseConvertArguments(const std::vector<std::string>& args) {
 
 std::string ConvertUsage() {
   return "Usage: quorvel-convert [options] SOURCE\n"
+         "       quorvel-convert --to-c FILE [options] PICTURE  (see --to-c --help)\n"
          "\n"
          "Turns a texture kept in C or C++ source (hexadecimal literals, one per colour\n"
          "component: red, green, blue in turn) into a picture, exactly as Quorvel's\n"
@@ -116,7 +117,10 @@ std::string ConvertUsage() {
          "     standard error\n"
          "  2  usage error: an unknown option, no SOURCE, no output asked for\n"
          "  3  a file could not be read (a source holding a NUL byte included) or\n"
-         "     written; the message names it and says why\n";
+         "     written; the message names it and says why\n"
+         "\n"
+         "Image arrays in other layouts (RGB565, 1-bit, LVGL, GIMP, XBM, XPM, ...) are read by\n"
+         "'quorvel-convert --list SOURCE' and '--decode SOURCE': see '--decode --help'.\n";
 }
 
 }  // namespace quorvel

@@ -11,6 +11,8 @@
 #include "BitmapFile.h"
 #include "CompilePass.h"
 #include "ConvertOptions.h"
+#include "DecodeCommand.h"
+#include "DecodeOptions.h"
 #include "DeferredFileSink.h"
 #include "Errors.h"
 #include "IntConvert.h"
@@ -21,6 +23,7 @@
 #include "Surface.h"
 #include "TextureFile.h"
 #include "TextureView.h"
+#include "ToCCommand.h"
 #include "ValueStore.h"
 
 namespace quorvel {
@@ -159,6 +162,9 @@ void Convert(const ConvertOptions& options, std::istream& in, OperationLog& log)
 }  // namespace
 
 int RunConverter(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  // The other direction, picture to source, has options of its own.
+  if (IsToCRequest(args)) return RunToC(args, in, out, err);
+  if (IsDecodeRequest(args)) return RunDecodeRequest(args, in, out, err);  // the image array reader
   const ArgumentParse parse = ParseConvertArguments(args);
   if (!parse.Error.empty()) {
     err << kProgram << ": " << parse.Error << "\nTry '" << kProgram << " --help'.\n";

@@ -1,0 +1,280 @@
+#include "ToCCommand.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <new>
+#include <span>
+#include <string_view>
+
+#include "Containers.h"
+#include "Converter.h"
+#include "DeferredFileSink.h"
+#include "SourceInput.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr const char* kProgram = "quorvel-convert";
+
+constexpr std::string_view kValueOptions[] = {"--to-c",     "--format",       "--name",
+                                              "--layout",   "--element-bits", "--stride-align",
+                                              "--hex-case", "--background",   "--values-per-line"};
+
+bool TakesValue(std::string_view name) {
+  for (std::string_view option : kValueOptions)
+    if (name == option) return true;
+  return false;
+}
+
+std::optional<int> ParseCount(std::string_view text, int low, int high) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+/// "#rrggbb", "rrggbb", "0xrrggbb", "black" or "white".
+std::optional<pixels::Rgba> ParseColour(std::string_view text) {
+  if (text == "black") return pixels::PackRgba(0, 0, 0);
+  if (text == "white") return pixels::PackRgba(255, 255, 255);
+  if (text.starts_with('#'))
+    text.remove_prefix(1);
+  else if (text.starts_with("0x") || text.starts_with("0X"))
+    text.remove_prefix(2);
+  if (text.size() != 6) return std::nullopt;
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return pixels::PackRgba(static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
+                          static_cast<std::uint8_t>(value));
+}
+
+/// Stores the value of an option that TakesValue; a usage error otherwise empty.
+std::string SetValue(ToCOptions& options, std::string_view name, const std::string& value) {
+  csource::PictureSourceRequest& request = options.Request;
+  if (name == "--to-c") {
+    if (value.empty()) return "option '--to-c' needs a file name";
+    options.Output = value;
+  } else if (name == "--format") {
+    options.Format = value;
+  } else if (name == "--name") {
+    options.Name = value;
+  } else if (name == "--layout") {
+    const std::optional<csource::SourceLayout> layout = csource::FindSourceLayout(value);
+    if (!layout) return "unknown layout '" + value + "' (plain, xxd, lvgl or xbm)";
+    request.Layout = *layout;
+  } else if (name == "--element-bits") {
+    if (value != "8" && value != "16" && value != "32") return "--element-bits takes 8, 16 or 32";
+    request.ElementBits = std::stoi(value);
+  } else if (name == "--stride-align") {
+    const std::optional<int> align = ParseCount(value, 1, 4096);
+    if (!align) return "--stride-align takes a number of bytes from 1 to 4096";
+    request.StrideAlign = *align;
+  } else if (name == "--values-per-line") {
+    const std::optional<int> count = ParseCount(value, 1, 1 << 20);
+    if (!count) return "--values-per-line takes a number from 1 up";
+    request.Style.ValuesPerLine = *count;
+  } else if (name == "--hex-case") {
+    if (value != "lower" && value != "upper") return "--hex-case takes lower or upper";
+    request.Style.UpperCaseHex = value == "upper";
+  } else {
+    const std::optional<pixels::Rgba> colour = ParseColour(value);
+    if (!colour) return "--background takes #rrggbb, black or white";
+    request.Background = *colour;
+  }
+  return {};
+}
+
+std::string_view DefaultFormat(csource::SourceLayout layout) {
+  switch (layout) {
+    case csource::SourceLayout::Lvgl:
+      return "rgb565";
+    case csource::SourceLayout::Xbm:
+      return "mono-lsb";
+    default:
+      return "rgb888";
+  }
+}
+
+struct Failure {
+  int Code;
+  std::string Message;
+};
+
+[[noreturn]] void Fail(int code, std::string message) { throw Failure{code, std::move(message)}; }
+
+std::string Reason(int error) {
+  if (error == FileSink::ShortWriteError) return "short write (disk full?)";
+  return std::strerror(error);
+}
+
+std::string PictureName(const std::string& picture) { return picture == "-" ? "standard input" : "'" + picture + "'"; }
+
+void WriteOutput(const std::string& fileName, const std::string& text, std::ostream& out) {
+  if (fileName == "-") {
+    out << text;
+    out.flush();
+    if (!out) Fail(ConvertFileError, "cannot write standard output");
+    return;
+  }
+  DeferredFileSink sink(fileName);
+  const bool written = sink.Write(text.data(), text.size()) && sink.Finish();
+  if (!written) {
+    const char* verb = sink.FailedStep() == DeferredFileSink::Step::Create ? "cannot create '" : "cannot write '";
+    Fail(ConvertFileError, verb + fileName + "': " + Reason(sink.LastError()));
+  }
+}
+
+void Run(ToCOptions options, std::istream& in, std::ostream& out, std::ostream& err) {
+  const SourceInput input =
+      options.Picture == "-" ? SourceInput::FromStream(in) : SourceInput::FromFile(options.Picture);
+  if (input.Error() != 0)
+    Fail(ConvertFileError, "cannot read " + PictureName(options.Picture) + ": " + Reason(input.Error()));
+  const std::string_view bytes = input.Bytes();
+  const std::span<const std::uint8_t> picture(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  pixels::DecodeResult decoded = pixels::DecodeContainer(picture);
+  // TGA has no magic: bytes that start like nothing else are tried as one.
+  if (!decoded.Picture && !pixels::SniffContainer(picture)) {
+    pixels::DecodeResult tga = pixels::DecodeContainer(picture, pixels::ContainerKind::Tga);
+    if (tga.Picture) decoded = std::move(tga);
+  }
+  if (!decoded.Picture) Fail(ConvertNothingDrawn, PictureName(options.Picture) + ": " + decoded.Error);
+
+  csource::PictureSourceRequest& request = options.Request;
+  request.FormatName = options.Format ? *options.Format : std::string(DefaultFormat(request.Layout));
+  request.Style.Name =
+      options.Name ? *options.Name
+                   : (options.Picture == "-" ? std::string("image") : csource::IdentifierFromFileName(options.Picture));
+  const csource::PictureSource source = csource::WritePictureSource(decoded.Picture->Image, request);
+  if (!source.Error.empty()) Fail(ConvertNothingDrawn, source.Error);
+  WriteOutput(options.Output, source.Text, out);
+  if (options.Quiet) return;
+  if (source.Quantized)
+    err << kProgram << ": " << (source.ColoursBefore > 65536 ? "more than 65536" : std::to_string(source.ColoursBefore))
+        << " colours reduced to " << (1 << source.Layout.Format->BitsPerPixel) << " for " << source.FormatName
+        << " (libimagequant, dithered)\n";
+  if (source.Composited)
+    err << kProgram << ": transparent pixels laid over the background (" << source.FormatName << " has no alpha)\n";
+}
+
+}  // namespace
+
+bool IsToCRequest(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return false;
+    if (arg == "--to-c" || arg.starts_with("--to-c=")) return true;
+  }
+  return false;
+}
+
+ToCParse ParseToCArguments(const std::vector<std::string>& args) {
+  ToCParse parse;
+  ToCOptions& options = parse.Options;
+  bool havePicture = false;
+  bool optionsEnded = false;
+  const auto failed = [](std::string error) { return ToCParse{ToCOptions{}, std::move(error)}; };
+  // Help wins wherever it stands, so "--to-c --help" shows it rather than naming a file.
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "-h" || arg == "--help") {
+      options.Help = true;
+      return parse;
+    }
+  }
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
+      if (havePicture) return failed("more than one PICTURE: '" + options.Picture + "' and '" + arg + "'");
+      options.Picture = arg;
+      havePicture = true;
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "-q" || arg == "--quiet") {
+      options.Quiet = true;
+    } else if (arg == "--swap-bytes") {
+      options.Request.SwapBytes = true;
+    } else {
+      const std::size_t equals = arg.find('=');
+      const std::string name = arg.substr(0, equals);
+      if (!TakesValue(name)) return failed("unknown option '" + name + "' with --to-c");
+      std::string value;
+      if (equals != std::string::npos)
+        value = arg.substr(equals + 1);
+      else if (i + 1 < args.size())
+        value = args[++i];
+      else
+        return failed("option '" + name + "' needs a value");
+      if (std::string error = SetValue(options, name, value); !error.empty()) return failed(std::move(error));
+    }
+  }
+  if (!havePicture) return failed("no PICTURE given");
+  return parse;
+}
+
+std::string ToCUsage() {
+  std::string formats;
+  for (const pixels::PixelFormat& format : pixels::AllPixelFormats())
+    if (format.Writable)
+      formats += "                  " + std::string(format.Name) + ": " + std::string(format.Summary) + "\n";
+  return "Usage: quorvel-convert --to-c FILE [options] PICTURE\n"
+         "\n"
+         "Writes a picture (PNG, BMP, GIF, JPEG, binary PNM, TGA) as C source, the way\n"
+         "image converters for displays and games write it; FILE \"-\" is standard\n"
+         "output, PICTURE \"-\" standard input. --decode reads such sources back.\n"
+         "\n"
+         "Options:\n"
+         "  --format NAME   the pixel format (default rgb888; lvgl rgb565; xbm mono-lsb):\n" +
+         formats +
+         "  --layout NAME   plain  #define NAME_WIDTH, NAME_HEIGHT, NAME_STRIDE, a size\n"
+         "                         comment and the array (default; in rgb888 it is what\n"
+         "                         [ Compile ] reads: paste it and compile at that size)\n"
+         "                  xxd    as xxd -i: unsigned char NAME[] and NAME_len\n"
+         "                  lvgl   LVGL v9: NAME_map[] and an lv_image_dsc_t NAME\n"
+         "                         (bgr888, bgra8888, bgrx8888, rgb565, argb8565, gray8,\n"
+         "                         alpha1..8, indexed1..8)\n"
+         "                  xbm    an X11 bitmap (mono-lsb)\n"
+         "  --name IDENT    the C name (default: from the picture's file name)\n"
+         "  --element-bits N  8, 16 or 32-bit array elements (default 8); a 16-bit\n"
+         "                  format in 16-bit elements holds one pixel a value\n"
+         "  --swap-bytes    16-bit formats: swap the two bytes of every pixel\n"
+         "                  (rgb565 becomes rgb565be)\n"
+         "  --stride-align N  start every row on a multiple of N bytes (default 1)\n"
+         "  --values-per-line N  (default 12; lvgl: one row a line)\n"
+         "  --hex-case lower|upper  0xab or 0xAB (xxd: 0XAB as xxd -u)\n"
+         "  --background COLOUR  #rrggbb, black or white: what transparent pixels are\n"
+         "                  laid over in a format without alpha (default black)\n"
+         "  -q, --quiet     no notes on standard error\n"
+         "Indexed formats get a palette of at most 2^bits colours: an array NAME_palette\n"
+         "of R, G, B, A beside the indices (lvgl: all 2^bits entries, B, G, R, A, at the\n"
+         "start of the map, as LVGL lays it out). A picture with more colours is reduced\n"
+         "with libimagequant (dithered), and a note says so.\n"
+         "\n"
+         "Exit status: 0 done; 1 the picture does not decode or cannot be written as\n"
+         "asked; 2 usage error; 3 a file could not be read or written.\n";
+}
+
+int RunToC(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  ToCParse parse = ParseToCArguments(args);
+  if (!parse.Error.empty()) {
+    err << kProgram << ": " << parse.Error << "\nTry '" << kProgram << " --to-c --help'.\n";
+    return ConvertUsageError;
+  }
+  if (parse.Options.Help) {
+    out << ToCUsage();
+    return ConvertDone;
+  }
+  try {
+    Run(std::move(parse.Options), in, out, err);
+    return ConvertDone;
+  } catch (const Failure& failure) {
+    err << kProgram << ": " << failure.Message << '\n';
+    return failure.Code;
+  } catch (const std::bad_alloc&) {
+    err << kProgram << ": out of memory\n";
+    return ConvertNothingDrawn;
+  }
+}
+
+}  // namespace quorvel

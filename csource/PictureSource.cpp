@@ -1,0 +1,129 @@
+#include "PictureSource.h"
+
+#include <algorithm>
+
+#include "ColourReducer.h"
+
+namespace quorvel::csource {
+
+namespace {
+
+PictureSource Failed(std::string message) {
+  PictureSource source;
+  source.Error = std::move(message);
+  return source;
+}
+
+std::string WritableNames() {
+  std::string names;
+  for (const pixels::PixelFormat& format : pixels::AllPixelFormats())
+    if (format.Writable) names += (names.empty() ? "" : ", ") + std::string(format.Name);
+  return names;
+}
+
+/// The name of the same format with the bytes of each 16-bit pixel swapped, or empty.
+std::string SwappedName(std::string_view name) {
+  if (name == "rgb565") return "rgb565be";
+  if (name == "rgb565be") return "rgb565";
+  if (name == "bgr565") return "bgr565be";
+  if (name == "bgr565be") return "bgr565";
+  return {};
+}
+
+std::uint8_t Over(std::uint32_t top, std::uint32_t bottom, std::uint32_t alpha) {
+  return static_cast<std::uint8_t>((top * alpha + bottom * (255 - alpha) + 127) / 255);
+}
+
+/// Straight alpha laid over an opaque background.
+pixels::PixelImage Composite(const pixels::PixelImage& picture, pixels::Rgba background, bool& changed) {
+  pixels::PixelImage out = picture;
+  for (pixels::Rgba& c : out.Pixels) {
+    const std::uint32_t a = c >> 24;
+    if (a == 255) continue;
+    changed = true;
+    c = pixels::PackRgba(Over(c & 0xFF, background & 0xFF, a), Over((c >> 8) & 0xFF, (background >> 8) & 0xFF, a),
+                         Over((c >> 16) & 0xFF, (background >> 16) & 0xFF, a));
+  }
+  return out;
+}
+
+}  // namespace
+
+PictureSource WritePictureSource(const pixels::PixelImage& picture, const PictureSourceRequest& request) {
+  if (picture.Width < 1 || picture.Height < 1 || picture.Pixels.size() != std::size_t(picture.Width) * picture.Height)
+    return Failed("the picture is empty");
+  const pixels::PixelFormat* format = pixels::FindPixelFormat(request.FormatName);
+  if (!format) return Failed("unknown format '" + request.FormatName + "'; writable formats: " + WritableNames());
+  if (request.SwapBytes) {
+    const std::string swapped = SwappedName(format->Name);
+    if (swapped.empty())
+      return Failed("--swap-bytes swaps the two bytes of 16-bit pixels; " + request.FormatName + " has " +
+                    std::to_string(format->BitsPerPixel) + "-bit pixels");
+    format = pixels::FindPixelFormat(swapped);
+    if (!format) return Failed("no format " + swapped + " to swap into");
+  }
+  if (!format->Writable)
+    return Failed(std::string(format->Name) + " cannot be written; writable formats: " + WritableNames());
+  if (request.ElementBits != 8 && request.ElementBits != 16 && request.ElementBits != 32)
+    return Failed("elements are 8, 16 or 32 bits wide");
+  if (request.StrideAlign < 1 || request.StrideAlign > 4096)
+    return Failed("the stride alignment must be 1 to 4096 bytes");
+
+  PictureSource source;
+  source.FormatName = std::string(format->Name);
+  // Indexed formats keep alpha in their palette's B, G, R, A entries.
+  const bool keepsAlpha = format->HasAlpha || format->Indexed;
+  pixels::PixelImage work = keepsAlpha ? picture : Composite(picture, request.Background, source.Composited);
+
+  pixels::PixelLayout& layout = source.Layout;
+  layout.Format = format;
+  layout.Width = work.Width;
+  layout.Height = work.Height;
+  // The decoders' own limit: a side beyond it could never be read back.
+  if (work.Width > 65535 || work.Height > 65535)
+    return Failed("a " + std::to_string(work.Width) + " x " + std::to_string(work.Height) +
+                  " picture is too large: width and height go up to 65535");
+  const bool inlinePalette = format->Indexed && request.Layout == SourceLayout::Lvgl;
+  if (format->Indexed) {
+    ReducedPicture reduced = ReduceColours(work, 1 << format->BitsPerPixel);
+    if (!reduced.Error.empty()) return Failed(reduced.Error);
+    source.Quantized = reduced.Quantized;
+    source.ColoursBefore = reduced.ColoursBefore;
+    work = std::move(reduced.Image);
+    layout.PaletteColours = std::move(reduced.Palette);
+    if (inlinePalette) {
+      // LVGL keeps all 2^bits entries, B, G, R, A, in the map before the indices.
+      layout.Palette = pixels::PaletteSource::InlineBgra;
+      layout.PaletteColours.resize(std::size_t{1} << format->BitsPerPixel, pixels::PackRgba(0, 0, 0, 0));
+    } else {
+      // Elsewhere the colours used are an array of their own beside the indices.
+      layout.Palette = pixels::PaletteSource::Given;
+    }
+  }
+  // A row of mono-vertical is a page of 8 rows.
+  const std::size_t packed = pixels::RowBytes(layout);
+  const std::size_t align = static_cast<std::size_t>(request.StrideAlign);
+  const std::size_t stride = (packed + align - 1) / align * align;
+  if (stride > 0x7FFFFFFF) return Failed("the rows are too long");
+  layout.StrideBytes = static_cast<int>(stride);
+  std::vector<std::uint32_t> elements = pixels::EncodePixels(work, layout, request.ElementBits);
+  if (elements.empty()) return Failed("the picture could not be encoded as " + source.FormatName);
+
+  EncodedPicture& encoded = source.Encoded;
+  encoded.FormatName = source.FormatName;
+  encoded.BitsPerPixel = format->BitsPerPixel;
+  encoded.Width = work.Width;
+  encoded.Height = work.Height;
+  encoded.StrideBytes = static_cast<int>(stride);
+  encoded.PaletteEntries = inlinePalette ? static_cast<int>(layout.PaletteColours.size()) : 0;
+  if (format->Indexed && !inlinePalette) encoded.Palette = layout.PaletteColours;
+  encoded.ElementBits = request.ElementBits;
+  encoded.Elements = std::move(elements);
+
+  const SourceWriter writer(request.Layout, request.Style);
+  if (std::string refusal = writer.Check(encoded); !refusal.empty()) return Failed(std::move(refusal));
+  source.Text = writer.Write(encoded);
+  return source;
+}
+
+}  // namespace quorvel::csource

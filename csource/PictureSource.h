@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+#include "PixelImage.h"
+#include "PixelLayout.h"
+#include "SourceWriter.h"
+
+namespace quorvel::csource {
+
+/// What to make of a picture: the pixel format, the declaration layout and the spelling.
+struct PictureSourceRequest {
+  std::string FormatName = "rgb888";  ///< a writable format name
+  SourceLayout Layout = SourceLayout::Plain;
+  SourceStyle Style;
+  int ElementBits = 8;                                  ///< 8, 16 or 32
+  bool SwapBytes = false;                               ///< 16-bit formats: the two bytes of each pixel swapped
+  int StrideAlign = 1;                                  ///< rows start on multiples of this many bytes (1 .. 4096)
+  pixels::Rgba Background = pixels::PackRgba(0, 0, 0);  ///< under transparent pixels of formats without alpha
+};
+
+/// The source, or why there is none, and what was done to the picture on the way.
+struct PictureSource {
+  std::string Text;               ///< the C source; empty on error
+  std::string Error;              ///< empty when Text is set
+  std::string FormatName;         ///< the format written (the swapped name after SwapBytes)
+  pixels::PixelLayout Layout;     ///< how the written elements decode (the palette inline or given)
+  EncodedPicture Encoded;         ///< the elements and their geometry
+  bool Composited = false;        ///< transparent pixels were laid over the background
+  bool Quantized = false;         ///< colours were reduced to the palette's size
+  std::size_t ColoursBefore = 0;  ///< distinct colours before a reduction (a lower bound past 65536)
+};
+
+/// The picture encoded in the requested format and written as C source. Formats without
+/// alpha get the picture composited over the background; indexed formats get a palette of
+/// at most 2^bits colours (ReduceColours): in LVGL's map all 2^bits entries, B, G, R, A,
+/// before the indices; in the other layouts the colours used, as an array NAME_palette of
+/// R, G, B, A beside the indices. Errors: an unknown or read-only format, SwapBytes on a format
+/// that is not 16-bit, a stride alignment out of range, a side beyond 65535, anything
+/// SourceWriter::Check refuses.
+PictureSource WritePictureSource(const pixels::PixelImage& picture, const PictureSourceRequest& request);
+
+}  // namespace quorvel::csource
