@@ -69,7 +69,8 @@ std::string SourceName(const std::string& source) { return source == "-" ? "stan
 std::u16string LoadSource(const std::string& source, std::istream& in) {
   const SourceInput input = source == "-" ? SourceInput::FromStream(in) : SourceInput::FromFile(source);
   if (input.Error() != 0) Fail(ConvertFileError, "cannot read " + SourceName(source) + ": " + Reason(input.Error()));
-  std::optional<std::u16string> text = DecodeSourceBytes(input.Bytes());
+  std::optional<std::u16string> text;
+  if (!input.HoldsNul()) text = DecodeSourceBytes(input.Bytes());
   if (!text) Fail(ConvertFileError, "cannot read " + SourceName(source) + ": it holds a NUL byte, so it is no source text");
   return std::move(*text);
 }
