@@ -11,10 +11,10 @@
 #include "BitmapFile.h"
 #include "CompilePass.h"
 #include "ConvertOptions.h"
-#include "DeferredFileSink.h"
 #include "Errors.h"
 #include "IntConvert.h"
 #include "PngFile.h"
+#include "ReplacingFileSink.h"
 #include "SourceInput.h"
 #include "SourceLoader.h"
 #include "StreamLog.h"
@@ -39,11 +39,7 @@ struct Failure {
 
 std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
-std::string Reason(int error) {
-  // FileSink's own number for a write that moved fewer bytes than asked; no errno says why.
-  if (error == FileSink::ShortWriteError) return "short write (disk full?)";
-  return std::strerror(error);
-}
+std::string Reason(int error) { return std::strerror(error); }
 
 /// The scanner's messages are ANSI bytes; a terminal wants UTF-8.
 std::string AnsiToUtf8(const std::string& ansi) {
@@ -75,18 +71,19 @@ std::u16string LoadSource(const std::string& source, std::istream& in) {
   return std::move(*text);
 }
 
-[[noreturn]] void FailSink(const DeferredFileSink& sink) {
-  const char* verb = sink.FailedStep() == DeferredFileSink::Step::Create ? "cannot create " : "cannot write ";
-  Fail(ConvertFileError, verb + Quoted(sink.FileName()) + ": " + Reason(sink.LastError()));
+[[noreturn]] void FailSink(const ReplacingFileSink& sink) {
+  const char* verb = sink.FailedStep() == ReplacingFileSink::Step::Create ? "cannot create " : "cannot write ";
+  Fail(ConvertFileError, verb + Quoted(sink.FileName()) + ": " + Reason(sink.Cause()));
 }
 
-/// Runs a writer into the file; a refused write becomes a file error that says why.
+/// Runs a writer into the file; a refused write becomes a file error that says why. The name
+/// gets the file only when it is whole: on any failure it keeps what it held before.
 void WriteFile(const std::string& fileName, const std::function<void(ByteSink&)>& write) {
-  DeferredFileSink sink(fileName);
+  ReplacingFileSink sink(fileName, ReplacingFileSink::OnFailure::KeepOldFile);
   try {
     write(sink);
   } catch (const EWriteError&) {
-    if (sink.FailedStep() != DeferredFileSink::Step::None) FailSink(sink);
+    if (sink.FailedStep() != ReplacingFileSink::Step::None) FailSink(sink);
     throw;
   }
   if (!sink.Finish()) FailSink(sink);
@@ -98,9 +95,11 @@ void SaveTexture(const std::string& fileName, const std::string& widthText, cons
                  std::int32_t width, std::int32_t height, OperationLog& log) {
   TextureSaveResult result;
   try {
-    result = SaveTextureFile(fileName, Store(), widthText, heightText, log, {});
-  } catch (const EInOutError& error) {
-    Fail(ConvertFileError, "cannot write " + Quoted(fileName) + ": " + error.Message());
+    result = SaveTextureFile(fileName, Store(), widthText, heightText, log, {}, TextureFailureKeeps::OldFile);
+  } catch (const ETextureWriteError& error) {
+    // The run-time's code names a full disk well; any other cause by its errno.
+    Fail(ConvertFileError, "cannot write " + Quoted(fileName) + ": " +
+                               (error.Cause == ENOSPC ? error.Message() : Reason(error.Cause)));
   }
   switch (result.Outcome) {
     case TextureSaveOutcome::Completed: return;
@@ -109,9 +108,9 @@ void SaveTexture(const std::string& fileName, const std::string& widthText, cons
       Fail(ConvertNothingDrawn, "cannot save the texture: " + std::to_string(width) + " x " + std::to_string(height) +
                                     " pixels need more than 2147483647 bytes");
     case TextureSaveOutcome::OpenFailed:
-      Fail(ConvertFileError, "cannot create " + Quoted(fileName) + ": " + Reason(result.Error));
+      Fail(ConvertFileError, "cannot create " + Quoted(fileName) + ": " + Reason(result.Cause));
     case TextureSaveOutcome::WriteFailed:
-      Fail(ConvertFileError, "cannot write " + Quoted(fileName) + ": " + Reason(result.Error));
+      Fail(ConvertFileError, "cannot write " + Quoted(fileName) + ": " + Reason(result.Cause));
   }
 }
 

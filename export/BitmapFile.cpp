@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Errors.h"
-#include "FileSink.h"
 #include "LittleEndian.h"
+#include "ReplacingFileSink.h"
 
 namespace quorvel {
 
@@ -99,11 +99,11 @@ void WriteBitmap(ByteSink& sink, const Surface& surface, std::int32_t width, std
 }
 
 void SaveBitmapFile(const std::string& fileName, const Surface& surface, std::int32_t width, std::int32_t height) {
-  ImageBytesOrRaise(width, height);  // refuse before the file is created or cut
-  FileSink file;
-  if (!file.Create(fileName)) throw CannotCreateFile(fileName);
-  WriteBitmap(file, surface, width, height);  // on a raise, the sink's destructor closes the file
-  if (!file.Close()) throw StreamWriteError();
+  ImageBytesOrRaise(width, height);  // refuse before anything is created
+  ReplacingFileSink file(fileName, ReplacingFileSink::OnFailure::KeepOldFile);
+  if (!file.Create()) throw CannotCreateFile(fileName);
+  WriteBitmap(file, surface, width, height);  // on a raise, the sink's destructor drops what was written
+  if (!file.Finish()) throw StreamWriteError();
 }
 
 }  // namespace quorvel

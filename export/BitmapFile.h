@@ -20,10 +20,11 @@ inline constexpr std::uint32_t BitmapHeaderSize = 54;
 /// the sink refuses a write (what went before stays in the sink).
 void WriteBitmap(ByteSink& sink, const Surface& surface, std::int32_t width, std::int32_t height);
 
-/// Creates fileName, or replaces an existing file, and writes the BMP of WriteBitmap into it.
-/// Refuses sizes as WriteBitmap does, without creating or cutting the file. Raises
-/// CannotCreateFile(fileName) when the file cannot be created, and StreamWriteError() when a
-/// write or the close fails; the file is closed and keeps what was written.
+/// Creates fileName, or replaces an existing file, with the BMP of WriteBitmap, through a
+/// ReplacingFileSink: the name holds the old file until the new one is whole. Refuses sizes as
+/// WriteBitmap does, before anything is created. Raises CannotCreateFile(fileName) when the
+/// file cannot be created (or an existing one could not be written), and StreamWriteError()
+/// when a write or the close fails; the name then keeps the file it held before, if any.
 void SaveBitmapFile(const std::string& fileName, const Surface& surface, std::int32_t width, std::int32_t height);
 
 }  // namespace quorvel

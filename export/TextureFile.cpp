@@ -5,10 +5,10 @@
 #include <stdexcept>
 
 #include "Errors.h"
-#include "FileSink.h"
 #include "IntConvert.h"
 #include "IoErrors.h"
 #include "LittleEndian.h"
+#include "ReplacingFileSink.h"
 
 namespace quorvel {
 
@@ -29,7 +29,7 @@ std::string NameWithoutFolder(const std::string& fileName) {
 
 /// A short write already carries the run-time's number; an errno is mapped onto it.
 int InOutCodeOf(int sinkError) {
-  return sinkError == FileSink::ShortWriteError ? ioDiskFull : InOutCodeFromErrno(sinkError);
+  return sinkError == ReplacingFileSink::ShortWriteError ? ioDiskFull : InOutCodeFromErrno(sinkError);
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ std::vector<std::uint8_t> BuildTextureBody(const ValueStore& store, std::int32_t
 
 TextureSaveResult SaveTextureFile(const std::string& fileName, const ValueStore& store, std::string_view widthText,
                                   std::string_view heightText, OperationLog& log,
-                                  const std::function<void()>& showOperationPage) {
+                                  const std::function<void()>& showOperationPage, TextureFailureKeeps keeps) {
   const auto showPage = [&] {
     if (showOperationPage) showOperationPage();
   };
@@ -85,15 +85,20 @@ TextureSaveResult SaveTextureFile(const std::string& fileName, const ValueStore&
   // Built before the file is opened, so running out of memory leaves an existing file alone.
   const std::vector<std::uint8_t> body = BuildTextureBody(store, width, height);
 
-  FileSink file;
-  if (!file.Create(fileName)) return {TextureSaveOutcome::OpenFailed, file.LastError()};
+  // The bytes go to a temporary that takes the name at the end; a failure leaves what `keeps`
+  // says: the windows keep what was written, as a file written in place would.
+  ReplacingFileSink file(fileName, keeps == TextureFailureKeeps::WhatWasWritten
+                                       ? ReplacingFileSink::OnFailure::KeepWhatWasWritten
+                                       : ReplacingFileSink::OnFailure::KeepOldFile);
+  if (!file.Create()) return {TextureSaveOutcome::OpenFailed, file.LastError(), file.Cause()};
 
   const auto header = TextureHeader(width, height);
   for (std::size_t field = 0; field < header.size(); field += 4) {
     if (!file.Write(header.data() + field, 4)) {
       const int code = InOutCodeOf(file.LastError());
-      file.Close();
-      throw EInOutError(code);
+      const int cause = file.Cause();
+      file.Abandon();
+      throw ETextureWriteError(code, cause);
     }
   }
   // Blocks instead of one byte per write: a 2048 x 2048 body is 192 writes, not 12 million.
@@ -101,12 +106,13 @@ TextureSaveResult SaveTextureFile(const std::string& fileName, const ValueStore&
     if (!file.Write(body.data() + at, std::min(TextureWriteBlockBytes, body.size() - at))) {
       log.LogLine("[!] ERROR : Can not write data to disk ! ");
       const int error = file.LastError();
+      const int cause = file.Cause();
       log.LogLine("[!] ERROR = 0x" + Hex8(error));
-      if (!file.Close()) throw EInOutError(InOutCodeOf(file.LastError()));
-      return {TextureSaveOutcome::WriteFailed, error};
+      file.Abandon();
+      return {TextureSaveOutcome::WriteFailed, error, cause};
     }
   }
-  if (!file.Close()) throw EInOutError(InOutCodeOf(file.LastError()));
+  if (!file.Finish()) throw ETextureWriteError(InOutCodeOf(file.LastError()), file.Cause());
   log.LogLine("[i] Completed writing to " + NameWithoutFolder(fileName));
   return {TextureSaveOutcome::Completed};
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Errors.h"
 #include "OperationLog.h"
 #include "ValueStore.h"
 
@@ -44,7 +45,22 @@ enum class TextureSaveOutcome {
 
 struct TextureSaveResult {
   TextureSaveOutcome Outcome = TextureSaveOutcome::Completed;
-  int Error = 0;  // OpenFailed, WriteFailed: the errno, or FileSink::ShortWriteError; else 0
+  int Error = 0;  // OpenFailed, WriteFailed: the errno, or ReplacingFileSink::ShortWriteError; else 0
+  int Cause = 0;  // OpenFailed, WriteFailed: the errno behind Error, a short write's included
+};
+
+/// The I/O error a save raises for a failed header write or close: EInOutError with its
+/// run-time code, and the errno behind it for callers that say more than the code does.
+class ETextureWriteError : public EInOutError {
+public:
+  ETextureWriteError(int code, int cause) : EInOutError(code), Cause(cause) {}
+  int Cause;
+};
+
+/// What the name holds after a save that failed part-way.
+enum class TextureFailureKeeps {
+  WhatWasWritten,  // the header and the blocks before the failure (the windows' save)
+  OldFile,         // the file it held before, or none (the batch converter)
 };
 
 /// The whole texture save once a file name is chosen. Checks come before the file is opened,
@@ -54,18 +70,24 @@ struct TextureSaveResult {
 /// - showOperationPage(), "[i] Saving Texture binary file ...";
 /// - W from widthText, then H from heightText (StrToInt; an empty text raises EConvertError);
 /// - a body over MaxTextureBodyBytes: a "[!] " line, end; else the body is built;
-/// - the file is created or cut to zero; if it cannot be, the save ends silently;
-/// - W and H are written; a failure raises EInOutError (file closed first);
+/// - the file is created (ReplacingFileSink: a temporary beside it that takes its name once
+///   whole, so that an interrupted save never leaves a cut file); if it cannot be, the save ends
+///   silently;
+/// - W and H are written; a failure raises ETextureWriteError (file closed first);
 /// - the body goes out in blocks; at the first failed write, "[!] ERROR : Can not write data
 ///   to disk ! " and "[!] ERROR = 0x" + the errno (or 101 for a short write) in 8 upper-case
-///   hex digits, the file is closed keeping the bytes before, end;
+///   hex digits, the file is closed, end;
 /// - the file is closed, "[i] Completed writing to " + the name without its folder.
-/// A failing close raises EInOutError. EInOutError codes go through InOutCodeFromErrno.
+/// A failing close raises ETextureWriteError. Its codes go through InOutCodeFromErrno. After a
+/// failed write or close the name holds what `keeps` says: with WhatWasWritten, the bytes
+/// before the failure, as a file written in place would; a signal that ends the process
+/// meanwhile leaves the old file in any case.
 /// showOperationPage may be empty (nothing to show, e.g. the batch converter).
 /// Returns how the save ended, for callers that have to report it beyond the log (the batch
 /// converter's exit code); the windowed program ignores it.
 TextureSaveResult SaveTextureFile(const std::string& fileName, const ValueStore& store, std::string_view widthText,
                                   std::string_view heightText, OperationLog& log,
-                                  const std::function<void()>& showOperationPage);
+                                  const std::function<void()>& showOperationPage,
+                                  TextureFailureKeeps keeps = TextureFailureKeeps::WhatWasWritten);
 
 }  // namespace quorvel
