@@ -1,5 +1,7 @@
 #include "Converter.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -61,10 +63,27 @@ std::string AnsiToUtf8(const std::string& ansi) {
 
 std::string SourceName(const std::string& source) { return source == "-" ? "standard input" : Quoted(source); }
 
+/// Where SOURCE "-" comes from: the program's standard input descriptor, or a stream (tests).
+struct StandardInput {
+  std::istream* Stream = nullptr;
+  int Descriptor = 0;  // when Stream is null; negative: closed at start
+
+  SourceInput Read() const { return Stream ? SourceInput::FromStream(*Stream) : SourceInput::FromDescriptor(Descriptor); }
+};
+
+/// Why standard input could not be read, in the user's terms.
+std::string StandardInputReason(const SourceInput& input) {
+  if (input.Closed()) return "it is closed";
+  if (input.Error() == EBADF) return "it is not open for reading";
+  return Reason(input.Error());
+}
+
 /// Load From File: the editor text the source gives.
-std::u16string LoadSource(const std::string& source, std::istream& in) {
-  const SourceInput input = source == "-" ? SourceInput::FromStream(in) : SourceInput::FromFile(source);
-  if (input.Error() != 0) Fail(ConvertFileError, "cannot read " + SourceName(source) + ": " + Reason(input.Error()));
+std::u16string LoadSource(const std::string& source, const StandardInput& standardInput) {
+  const SourceInput input = source == "-" ? standardInput.Read() : SourceInput::FromFile(source);
+  if (input.Error() != 0)
+    Fail(ConvertFileError, "cannot read " + SourceName(source) + ": " +
+                               (source == "-" ? StandardInputReason(input) : Reason(input.Error())));
   std::optional<std::u16string> text;
   if (!input.HoldsNul()) text = DecodeSourceBytes(input.Bytes());
   if (!text) Fail(ConvertFileError, "cannot read " + SourceName(source) + ": it holds a NUL byte, so it is no source text");
@@ -122,11 +141,76 @@ std::int32_t SizeFromText(const char* option, const std::string& text) {
   }
 }
 
-void Convert(const ConvertOptions& options, std::istream& in, OperationLog& log) {
+/// What a name stands for on disk: an existing file by its device and inode (links and hard
+/// links included), a file still to be made by its folder's and its own name.
+struct FileIdentity {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  std::string Name;  // empty for an existing file
+  bool Regular = false;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOfOpen(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino, {}, S_ISREG(info.st_mode)};
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) return FileIdentity{info.st_dev, info.st_ino, {}, S_ISREG(info.st_mode)};
+  const std::string target = ReplacingFileSink::FollowLinks(path);
+  const std::size_t slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  if (::stat(folder.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino, target.substr(slash == std::string::npos ? 0 : slash + 1), true};
+}
+
+/// Refuses, before anything is written, outputs that would destroy the source or each other:
+/// "-" (no file), an output that is the source file itself (by name, link or hard link), two
+/// outputs naming one file. Devices and pipes are streams, not files to lose: left alone.
+void CheckOutputs(const ConvertOptions& options, const StandardInput& standardInput) {
+  struct Output {
+    const char* option;
+    const std::optional<std::string>* file;
+  };
+  const Output outputs[] = {{"--bmp", &options.BmpFile}, {"--png", &options.PngFile}, {"--tex", &options.TexFile}};
+  for (const Output& output : outputs)
+    if (*output.file && **output.file == "-")
+      Fail(ConvertUsageError, std::string(output.option) +
+                                  " '-': a picture does not go to standard output; name a file ('./-' for a file named '-')");
+
+  std::optional<FileIdentity> source;
+  if (options.Source != "-") source = IdentityOf(options.Source);
+  else if (!standardInput.Stream && standardInput.Descriptor >= 0) source = IdentityOfOpen(standardInput.Descriptor);
+  if (source && !source->Regular) source.reset();
+
+  std::vector<std::pair<const Output*, FileIdentity>> seen;
+  for (const Output& output : outputs) {
+    if (!*output.file) continue;
+    const std::string& name = **output.file;
+    const std::optional<FileIdentity> identity = IdentityOf(name);
+    if (!identity || !identity->Regular) continue;
+    if (source && *identity == *source)
+      Fail(ConvertUsageError, std::string(output.option) + " " + Quoted(name) + " is the source " +
+                                  SourceName(options.Source) + " itself: writing it would destroy the source");
+    for (const auto& [other, otherIdentity] : seen)
+      if (otherIdentity == *identity)
+        Fail(ConvertUsageError, std::string(other->option) + " " + Quoted(**other->file) + " and " + output.option + " " +
+                                    Quoted(name) + " name the same file");
+    seen.emplace_back(&output, *identity);
+  }
+}
+
+void Convert(const ConvertOptions& options, const StandardInput& standardInput, OperationLog& log, std::string& step) {
   ValueStore& store = Store();
   {
     // Compile. The loaded text becomes the store's SourceText, so a large source is held once.
-    std::u16string text = LoadSource(options.Source, in);
+    step = "reading " + SourceName(options.Source);
+    std::u16string text = LoadSource(options.Source, standardInput);
+    step = "compiling " + SourceName(options.Source);
     try {
       store.IsParsed = RunCompilePassConsuming(store, std::move(text), log);
     } catch (const EConvertError& error) {
@@ -141,11 +225,18 @@ void Convert(const ConvertOptions& options, std::istream& in, OperationLog& log)
   const std::int32_t width = SizeFromText("--width", widthText);
   const std::int32_t height = SizeFromText("--height", heightText);
   {
+    step = "drawing " + SourceName(options.Source);
     Surface surface;
     DrawTextureView(surface, store, width, SurfaceSize, SurfaceSize);
     try {
-      if (options.BmpFile) WriteFile(*options.BmpFile, [&](ByteSink& sink) { WriteBitmap(sink, surface, width, height); });
-      if (options.PngFile) WriteFile(*options.PngFile, [&](ByteSink& sink) { WritePng(sink, surface, width, height); });
+      if (options.BmpFile) {
+        step = "writing " + Quoted(*options.BmpFile);
+        WriteFile(*options.BmpFile, [&](ByteSink& sink) { WriteBitmap(sink, surface, width, height); });
+      }
+      if (options.PngFile) {
+        step = "writing " + Quoted(*options.PngFile);
+        WriteFile(*options.PngFile, [&](ByteSink& sink) { WritePng(sink, surface, width, height); });
+      }
     } catch (const Exception& error) {
       // What is left after WriteFile has turned the sink's failures into file errors: a size
       // the writer refuses.
@@ -153,35 +244,45 @@ void Convert(const ConvertOptions& options, std::istream& in, OperationLog& log)
     }
   }
   // The save reads the edits as the View left them, so with "256" in place of an empty text.
-  if (options.TexFile) SaveTexture(*options.TexFile, widthText, heightText, width, height, log);
+  if (options.TexFile) {
+    step = "writing " + Quoted(*options.TexFile);
+    SaveTexture(*options.TexFile, widthText, heightText, width, height, log);
+  }
 }
 
-}  // namespace
-
-int RunConverter(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int Run(const std::vector<std::string>& args, const StandardInput& standardInput, std::ostream& out,
+        std::ostream& err) {
   const ArgumentParse parse = ParseConvertArguments(args);
   if (!parse.Error.empty()) {
     err << kProgram << ": " << parse.Error << "\nTry '" << kProgram << " --help'.\n";
     return ConvertUsageError;
   }
   const ConvertOptions& options = parse.Options;
-  if (options.Help) {
-    out << ConvertUsage();
-    return ConvertDone;
-  }
-  if (options.Version) {
-    out << kProgram << ' ' << QUORVEL_VERSION << '\n';
-    return ConvertDone;
+  if (options.Help || options.Version) {
+    // The text is the whole job here: one that does not arrive is a failed write, not success.
+    errno = 0;
+    if (options.Help) out << ConvertUsage();
+    else out << kProgram << ' ' << QUORVEL_VERSION << '\n';
+    out.flush();
+    if (out) return ConvertDone;
+    const int error = errno;
+    err << kProgram << ": cannot write to standard output: " << (error != 0 ? Reason(error) : "write error") << '\n';
+    return ConvertFileError;
   }
   StreamLog log(err, options.Quiet);
+  std::string step = "starting";
   try {
-    Convert(options, in, log);
+    CheckOutputs(options, standardInput);
+    Convert(options, standardInput, log, step);
     return ConvertDone;
   } catch (const Failure& failure) {
     err << kProgram << ": " << failure.Message << '\n';
     return failure.Code;
   } catch (const std::bad_alloc&) {
-    err << kProgram << ": out of memory\n";
+    err << kProgram << ": out of memory while " << step << '\n';
+    return ConvertNothingDrawn;
+  } catch (const std::length_error&) {
+    err << kProgram << ": out of memory while " << step << " (more than one block can hold)\n";
     return ConvertNothingDrawn;
   } catch (const Exception& error) {
     err << kProgram << ": " << ErrorBoxText(error.Message()) << '\n';
@@ -190,6 +291,16 @@ int RunConverter(const std::vector<std::string>& args, std::istream& in, std::os
     err << kProgram << ": " << error.what() << '\n';
     return ConvertNothingDrawn;
   }
+}
+
+}  // namespace
+
+int RunConverter(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  return Run(args, StandardInput{&in, 0}, out, err);
+}
+
+int RunConverter(const std::vector<std::string>& args, int inputDescriptor, std::ostream& out, std::ostream& err) {
+  return Run(args, StandardInput{nullptr, inputDescriptor}, out, err);
 }
 
 }  // namespace quorvel

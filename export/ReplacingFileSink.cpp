@@ -79,9 +79,7 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-/// The file a name stands for once its symbolic links are followed (a dangling link gives the
-/// name it points to). A loop is left as it is: opening it fails with ELOOP.
-std::string FollowLinks(std::string path) {
+std::string FollowLinksOf(std::string path) {
   for (int depth = 0; depth < 40; ++depth) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
@@ -114,6 +112,8 @@ std::string UniqueSuffix() {
 }
 
 }  // namespace
+
+std::string ReplacingFileSink::FollowLinks(const std::string& fileName) { return FollowLinksOf(fileName); }
 
 ReplacingFileSink::ReplacingFileSink(std::string fileName, OnFailure onFailure)
     : fileName_(std::move(fileName)), onFailure_(onFailure) {}

@@ -56,6 +56,10 @@ public:
   Step FailedStep() const { return failedStep_; }
   const std::string& FileName() const { return fileName_; }
 
+  /// The file a name stands for once its symbolic links are followed: what a sink for that
+  /// name replaces (a dangling link gives the name it points to; a loop is left as it is).
+  static std::string FollowLinks(const std::string& fileName);
+
 private:
   bool Fail(Step step, int error, int cause);
   bool CloseFile();

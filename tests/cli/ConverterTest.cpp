@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -319,6 +321,82 @@ TEST(Examples, ConvertToTheirPictures) {
   ASSERT_TRUE(board.Valid());
   EXPECT_EQ(board.Color(8, 0), Color(0x30, 0x3C, 0x78));
   EXPECT_EQ(board.Color(8, 8), Color(0xF0, 0xE6, 0xC8));
+}
+
+}  // namespace
+
+namespace {
+
+// Outputs that would destroy the source or each other are refused before anything is written.
+struct OverlapCase {
+  const char* name;
+  std::function<Args(const TempFolder&, const std::string& source)> args;  // options before the source
+  std::string message;  // "SRC" is the source's name, "DIR" the folder
+};
+
+void PrintTo(const OverlapCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputOverlaps : public ::testing::TestWithParam<OverlapCase> {
+protected:
+  TempFolder temp;
+};
+
+TEST_P(OutputOverlaps, AreUsageErrorsThatTouchNothing) {
+  const OverlapCase& c = GetParam();
+  const std::string source = temp.Write("src.c", kSmallSource);
+  Args args = {"-q"};
+  for (const std::string& arg : c.args(temp, source)) args.push_back(arg);
+  args.push_back(source);
+  const ConvertRun run = RunConvert(args);
+  std::string expected = c.message;
+  for (const auto& [mark, text] : {std::pair<std::string, std::string>{"SRC", source}, {"DIR", temp.Root()}})
+    for (std::size_t at; (at = expected.find(mark)) != std::string::npos;) expected.replace(at, mark.size(), text);
+  EXPECT_EQ(run.Code, 2);
+  EXPECT_EQ(run.Err, "quorvel-convert: " + expected + "\n");
+  EXPECT_EQ(ReadOrEmpty(source), kSmallSource) << "the source is gone";
+  for (const char* name : {"a.bmp", "b.png", "-"}) EXPECT_FALSE(FileExists(temp.Path(name))) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputOverlaps,
+    ::testing::Values(
+        OverlapCase{"BitmapOverTheSource", [](const TempFolder&, const std::string& s) { return Args{"--bmp", s}; },
+                    "--bmp 'SRC' is the source 'SRC' itself: writing it would destroy the source"},
+        OverlapCase{"TextureOverTheSource", [](const TempFolder&, const std::string& s) { return Args{"--tex", s}; },
+                    "--tex 'SRC' is the source 'SRC' itself: writing it would destroy the source"},
+        OverlapCase{"ThroughASymbolicLink",
+                    [](const TempFolder& t, const std::string& s) {
+                      std::filesystem::create_symlink(s, t.Path("link.png"));
+                      return Args{"--png", t.Path("link.png")};
+                    },
+                    "--png 'DIR/link.png' is the source 'SRC' itself: writing it would destroy the source"},
+        OverlapCase{"ThroughAHardLink",
+                    [](const TempFolder& t, const std::string& s) {
+                      std::filesystem::create_hard_link(s, t.Path("hard.bmp"));
+                      return Args{"--bmp", t.Path("hard.bmp")};
+                    },
+                    "--bmp 'DIR/hard.bmp' is the source 'SRC' itself: writing it would destroy the source"},
+        OverlapCase{"TwoOutputsOneNewFile",
+                    [](const TempFolder& t, const std::string&) {
+                      return Args{"--bmp", t.Path("a.bmp"), "--png", t.Root() + "/./a.bmp"};
+                    },
+                    "--bmp 'DIR/a.bmp' and --png 'DIR/./a.bmp' name the same file"},
+        OverlapCase{"TwoOutputsThroughALink",
+                    [](const TempFolder& t, const std::string&) {
+                      std::filesystem::create_symlink("a.bmp", t.Path("b.png"));
+                      return Args{"--bmp", t.Path("a.bmp"), "--png", t.Path("b.png")};
+                    },
+                    "--bmp 'DIR/a.bmp' and --png 'DIR/b.png' name the same file"},
+        OverlapCase{"StandardOutputName",
+                    [](const TempFolder&, const std::string&) { return Args{"--bmp", "-"}; },
+                    "--bmp '-': a picture does not go to standard output; name a file ('./-' for a file named '-')"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OutputDevices, MayBeNamedTwice) {
+  // /dev/null for every kind (a timing run, a check that the source converts) loses nothing.
+  TempFolder temp;
+  const std::string source = temp.Write("src.c", kSmallSource);
+  EXPECT_EQ(RunConvert({"-q", "--bmp", "/dev/null", "--png", "/dev/null", "--tex", "/dev/null", source}).Code, 0);
 }
 
 }  // namespace
