@@ -34,6 +34,11 @@ std::array<std::uint8_t, 8> TextureHeader(std::int32_t width, std::int32_t heigh
 /// TextureBodyBytes(width, height) <= MaxTextureBodyBytes (std::length_error otherwise).
 std::vector<std::uint8_t> BuildTextureBody(const ValueStore& store, std::int32_t width, std::int32_t height);
 
+/// Bytes [offset, offset + size) of the body BuildTextureBody gives, written to out, for a
+/// body made block by block. The range must lie inside TextureBodyBytes(width, height).
+void FillTextureBody(const ValueStore& store, std::int32_t width, std::int32_t height, std::uint64_t offset,
+                     std::uint8_t* out, std::size_t size);
+
 /// How a texture save ended without raising.
 enum class TextureSaveOutcome {
   Completed,    // the whole file is written and closed
@@ -69,12 +74,13 @@ enum class TextureFailureKeeps {
 /// - nothing parsed: showOperationPage(), "[!] Can not save texture before parsing .", end;
 /// - showOperationPage(), "[i] Saving Texture binary file ...";
 /// - W from widthText, then H from heightText (StrToInt; an empty text raises EConvertError);
-/// - a body over MaxTextureBodyBytes: a "[!] " line, end; else the body is built;
+/// - a body over MaxTextureBodyBytes: a "[!] " line, end;
 /// - the file is created (ReplacingFileSink: a temporary beside it that takes its name once
 ///   whole, so that an interrupted save never leaves a cut file); if it cannot be, the save ends
 ///   silently;
 /// - W and H are written; a failure raises ETextureWriteError (file closed first);
-/// - the body goes out in blocks; at the first failed write, "[!] ERROR : Can not write data
+/// - the body is made and goes out block by block (memory stays one block, whatever the size);
+///   at the first failed write, "[!] ERROR : Can not write data
 ///   to disk ! " and "[!] ERROR = 0x" + the errno (or 101 for a short write) in 8 upper-case
 ///   hex digits, the file is closed, end;
 /// - the file is closed, "[i] Completed writing to " + the name without its folder.
