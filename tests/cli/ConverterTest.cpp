@@ -400,3 +400,40 @@ TEST(OutputDevices, MayBeNamedTwice) {
 }
 
 }  // namespace
+
+namespace {
+
+/// text in UTF-16 with its byte order mark (text is ASCII here).
+std::string Utf16(const std::string& text, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char c : text) bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  return bytes;
+}
+
+TEST(Utf16Sources, ConvertAsTheirUtf8TextDoes) {
+  TempFolder temp;
+  const std::string text = GeneratedSource(100);
+  const std::string utf8 = temp.Write("utf8.c", text);
+  ASSERT_EQ(RunConvert({"-q", "--width", "10", "--bmp", temp.Path("utf8.bmp"), "--tex", temp.Path("utf8.tex"), utf8}).Code,
+            0);
+  for (const bool bigEndian : {false, true}) {
+    const std::string name = bigEndian ? "be" : "le";
+    const std::string source = temp.Write(name + ".c", Utf16(text, bigEndian));
+    const ConvertRun run = RunConvert(
+        {"-q", "--width", "10", "--bmp", temp.Path(name + ".bmp"), "--tex", temp.Path(name + ".tex"), source});
+    ASSERT_EQ(run.Code, 0) << name << ": " << run.Err;
+    EXPECT_EQ(ReadOrEmpty(temp.Path(name + ".bmp")), ReadOrEmpty(temp.Path("utf8.bmp"))) << name;
+    EXPECT_EQ(ReadOrEmpty(temp.Path(name + ".tex")), ReadOrEmpty(temp.Path("utf8.tex"))) << name;
+  }
+  // The same units without the mark are bytes holding NULs: refused as before.
+  const std::string unmarked = temp.Write("unmarked.c", Utf16(text, false).substr(2));
+  const ConvertRun refused = RunConvert({"-q", "--bmp", temp.Path("x.bmp"), unmarked});
+  EXPECT_EQ(refused.Code, 3);
+  EXPECT_EQ(refused.Err, "quorvel-convert: cannot read '" + unmarked + "': it holds a NUL byte, so it is no source text\n");
+  // And through standard input, the way a shell pipes a Windows editor's file.
+  const ConvertRun piped = RunConvert({"-q", "--width", "10", "--bmp", temp.Path("in.bmp"), "-"}, Utf16(text, false));
+  ASSERT_EQ(piped.Code, 0) << piped.Err;
+  EXPECT_EQ(ReadOrEmpty(temp.Path("in.bmp")), ReadOrEmpty(temp.Path("utf8.bmp")));
+}
+
+}  // namespace

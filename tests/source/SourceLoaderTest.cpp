@@ -81,6 +81,18 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"RtfWithNulIsPlainText", "{\\rtf1 a\\'00b}", u"{\\rtf1 a\\'00b}"},
         DecodeCase{"RtfUnicodeNulIsPlainText", "{\\rtf1 \\u0 ?\xE9}", u"{\\rtf1 \\u0 ?\u00E9}"},
         DecodeCase{"RtfNotAtTheStart", " {\\rtf1 a}", u" {\\rtf1 a}"},
+        // UTF-16 with its byte order mark, either order; a unit that is zero refuses it, a
+        // surrogate without its partner shows as U+FFFD, an odd length is no UTF-16.
+        DecodeCase{"Utf16LittleEndian", "\xFF\xFE" "0\0x\0" "1\0,\0\r\0\n\0"s, u"0x1,\r\n"},
+        DecodeCase{"Utf16BigEndian", "\xFE\xFF\0" "0\0x\0" "1\0,\x20\xAC"s, u"0x1,\u20AC"},
+        DecodeCase{"Utf16BomOnly", "\xFF\xFE", u""},
+        DecodeCase{"Utf16SurrogatePair", "\xFF\xFE\x3D\xD8\x00\xDE"s, u"\U0001F600"},
+        DecodeCase{"Utf16LoneSurrogates", "\xFF\xFE\x3D\xD8" "a\0\x00\xDE"s, u"\uFFFDa\uFFFD"},
+        DecodeCase{"Utf16HighSurrogateLast", "\xFE\xFF\xD8\x3D", u"\uFFFD"},
+        DecodeCase{"Utf16ZeroUnit", "\xFF\xFE" "a\0\0\0"s, nullopt},
+        DecodeCase{"Utf16OddLengthIsPlainText", "\xFF\xFE" "abc", u"\u00FF\u00FEabc"},
+        DecodeCase{"Utf16OddLengthWithNul", "\xFF\xFE" "a\0b"s, nullopt},
+        DecodeCase{"NoBomWithNulsIsRefused", "0\0x\0" "1\0,\0"s, nullopt},
         // A NUL anywhere in the plain text: refused.
         DecodeCase{"Nul", "0x1,\0"s, nullopt},
         DecodeCase{"NulInWindows1252", "\xE9\0"s, nullopt},
