@@ -65,7 +65,7 @@ void FillTextureBody(const ValueStore& store, std::int32_t width, std::int32_t h
     for (std::uint64_t part = at % BytesPerPixel; part < BytesPerPixel && i < size && offset + i < placedBytes; ++part)
       out[i++] = parts[part];
   }
-  std::memset(out + i, 0, size - i);
+  if (i < size) std::memset(out + i, 0, size - i);
 }
 
 std::vector<std::uint8_t> BuildTextureBody(const ValueStore& store, std::int32_t width, std::int32_t height) {
