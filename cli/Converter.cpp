@@ -225,17 +225,19 @@ void Convert(const ConvertOptions& options, const StandardInput& standardInput, 
   const std::int32_t width = SizeFromText("--width", widthText);
   const std::int32_t height = SizeFromText("--height", heightText);
   {
-    step = "drawing " + SourceName(options.Source);
-    Surface surface;
-    DrawTextureView(surface, store, width, SurfaceSize, SurfaceSize);
+    // The picture View Texture leaves on a fresh surface, read for the saved region only: a
+    // small picture costs no 2048 x 2048 surface (the files are the same bytes).
+    const PictureColors picture = [&](std::int32_t y, std::int64_t x, std::int64_t count, std::uint32_t* colors) {
+      ViewColors(store, width, y, x, count, colors);
+    };
     try {
       if (options.BmpFile) {
         step = "writing " + Quoted(*options.BmpFile);
-        WriteFile(*options.BmpFile, [&](ByteSink& sink) { WriteBitmap(sink, surface, width, height); });
+        WriteFile(*options.BmpFile, [&](ByteSink& sink) { WriteBitmapColors(sink, width, height, picture); });
       }
       if (options.PngFile) {
         step = "writing " + Quoted(*options.PngFile);
-        WriteFile(*options.PngFile, [&](ByteSink& sink) { WritePng(sink, surface, width, height); });
+        WriteFile(*options.PngFile, [&](ByteSink& sink) { WritePngColors(sink, width, height, picture); });
       }
     } catch (const Exception& error) {
       // What is left after WriteFile has turned the sink's failures into file errors: a size

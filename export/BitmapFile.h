@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ByteSink.h"
@@ -19,6 +20,14 @@ inline constexpr std::uint32_t BitmapHeaderSize = 54;
 /// 32-bit size fields can describe (before writing anything), and StreamWriteError() when
 /// the sink refuses a write (what went before stays in the sink).
 void WriteBitmap(ByteSink& sink, const Surface& surface, std::int32_t width, std::int32_t height);
+
+/// A picture given by its pixels' colours (r + 256 g + 65536 b) rather than a surface: fills
+/// `count` colours of row y from column x on.
+using PictureColors = std::function<void(std::int32_t y, std::int64_t x, std::int64_t count, std::uint32_t* colors)>;
+
+/// WriteBitmap of the picture `colors` gives: the same bytes for the same colours, the same
+/// refusals, the same fixed memory (colors is asked for spans of at most 16384 pixels).
+void WriteBitmapColors(ByteSink& sink, std::int32_t width, std::int32_t height, const PictureColors& colors);
 
 /// Creates fileName, or replaces an existing file, with the BMP of WriteBitmap, through a
 /// ReplacingFileSink: the name holds the old file until the new one is whole. Refuses sizes as

@@ -437,3 +437,56 @@ TEST(Utf16Sources, ConvertAsTheirUtf8TextDoes) {
 }
 
 }  // namespace
+
+#include "BitmapFile.h"
+#include "MemorySink.h"
+#include "PngFile.h"
+#include "TextureView.h"
+
+namespace {
+
+using namespace quorvel;
+
+struct ViewCase {
+  const char* name;
+  std::int32_t values;  // stored values: entry i holds i * 2654435761 (any bits)
+  std::int32_t width, height;
+};
+
+void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
+
+class PictureWithoutSurface : public ::testing::TestWithParam<ViewCase> {};
+
+// The converter saves the picture View Texture leaves on a fresh surface without drawing one:
+// the files must be the drawn surface's, byte for byte.
+TEST_P(PictureWithoutSurface, SavesTheDrawnSurfacesBytes) {
+  const ViewCase& c = GetParam();
+  auto store = std::make_unique<ValueStore>();
+  for (std::int32_t i = 0; i < c.values && i < MaxValues; ++i) store->ValueBuffer[i] = static_cast<std::int32_t>(i * 2654435761u);
+  store->ValueCount = c.values;
+  auto surface = std::make_unique<Surface>();
+  DrawTextureView(*surface, *store, c.width, SurfaceSize, SurfaceSize);
+  const PictureColors picture = [&](std::int32_t y, std::int64_t x, std::int64_t count, std::uint32_t* colors) {
+    ViewColors(*store, c.width, y, x, count, colors);
+  };
+  MemorySink drawnBmp, readBmp, drawnPng, readPng;
+  WriteBitmap(drawnBmp, *surface, c.width, c.height);
+  WriteBitmapColors(readBmp, c.width, c.height, picture);
+  EXPECT_TRUE(drawnBmp.Bytes == readBmp.Bytes) << "BMP";
+  WritePng(drawnPng, *surface, c.width, c.height);
+  WritePngColors(readPng, c.width, c.height, picture);
+  EXPECT_TRUE(drawnPng.Bytes == readPng.Bytes) << "PNG";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PictureWithoutSurface,
+    ::testing::Values(ViewCase{"FewPixels", 10, 4, 3}, ViewCase{"OneColumn", 300, 1, 120},
+                      ViewCase{"MorePixelsThanTheRegion", 30000, 64, 32},
+                      ViewCase{"WiderThanTheSurface", 3 * 2100 * 3, 2100, 5},
+                      ViewCase{"WiderThanASpan", 3 * 17000 * 2, 17000, 3},
+                      ViewCase{"HigherThanTheSurface", 3 * 2 * 2100, 2, 2100},
+                      ViewCase{"FullStore", MaxValues, 2048, 2050},
+                      ViewCase{"NothingStored", 0, 7, 7}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
