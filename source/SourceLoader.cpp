@@ -153,20 +153,17 @@ std::optional<std::u16string> DecodeSourceBytes(std::string_view bytes) {
   return AnsiToUtf16(bytes);
 }
 
-void SourceBytes::Free::operator()(char* block) const { std::free(block); }
-
 SourceBytes ReadSourceBytes(const SourceReadSome& readSome, std::size_t sizeHint) {
   SourceBytes result;
   std::size_t capacity = 0;
   std::size_t& size = result.size_;
-  // realloc rather than a string: the block is never zero-filled first, and a large one moves
-  // by remapping its pages instead of copying them.
+  // A block of its own rather than a string: it is never zero-filled first. (Through operator
+  // new, so that a program's own allocator, such as the converter's huge-page one, serves it.)
   const auto reserve = [&](std::size_t wanted) {
     if (wanted <= capacity) return;
-    char* block = static_cast<char*>(std::realloc(result.data_.get(), wanted));
-    if (!block) throw std::bad_alloc();
-    static_cast<void>(result.data_.release());
-    result.data_.reset(block);
+    std::unique_ptr<char[]> block(new char[wanted]);
+    if (size > 0) std::memcpy(block.get(), result.data_.get(), size);
+    result.data_ = std::move(block);
     capacity = wanted;
   };
   Layout layout = Layout::Undecided;

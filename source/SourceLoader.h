@@ -35,10 +35,7 @@ public:
 
 private:
   friend SourceBytes ReadSourceBytes(const SourceReadSome& readSome, std::size_t sizeHint);
-  struct Free {
-    void operator()(char* block) const;
-  };
-  std::unique_ptr<char, Free> data_;
+  std::unique_ptr<char[]> data_;
   std::size_t size_ = 0;
 };
 
