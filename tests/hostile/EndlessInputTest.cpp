@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -28,13 +29,22 @@ struct ChildEnd {
   bool exited = false;
   int code = -1;
   bool killedByWatchdog = false;
-  long peakKiB = 0;
+  long grewKiB = 0;  // the child's peak resident memory beyond what it started with
 };
+
+/// This process's resident memory, in KiB (a forked child starts with as much).
+long ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  return 0;
+}
 
 /// Runs `work` in a forked child (its return value is the exit code) and waits for it; a child
 /// still running after a minute is a hang, ended by the watchdog.
 ChildEnd RunChild(const std::function<int()>& work) {
   std::fflush(nullptr);
+  const long atFork = ResidentKiB();
   const pid_t child = fork();
   if (child == 0) _exit(work());
   ChildEnd end;
@@ -54,7 +64,7 @@ ChildEnd RunChild(const std::function<int()>& work) {
   }
   end.exited = WIFEXITED(status);
   end.code = end.exited ? WEXITSTATUS(status) : -1;
-  end.peakKiB = usage.ru_maxrss;
+  end.grewKiB = usage.ru_maxrss - atFork;
   return end;
 }
 
@@ -74,7 +84,7 @@ void ExpectRefusedInLittleMemory(const ChildEnd& end) {
   ASSERT_FALSE(end.killedByWatchdog) << "still reading after a minute";
   ASSERT_TRUE(end.exited);
   EXPECT_EQ(end.code, 0);
-  EXPECT_LT(end.peakKiB, 64 * 1024) << "peak memory of the child, KiB";
+  EXPECT_LT(end.grewKiB, 64 * 1024) << "memory the child took beyond what it started with, KiB";
 }
 
 TEST(EndlessInput, ASparseFileOfFiveGigabytesIsRefusedAtItsFirstBlock) {
