@@ -14,10 +14,11 @@ namespace quorvel {
 /// followed: the file it names is replaced, the link stays. The new file takes the old one's
 /// permission bits (and owner, where allowed). A name the writer could not open for writing
 /// (a read-only file, a folder) fails as opening it would, and a file that is no regular file
-/// (a device, a pipe) is written in place, as nothing can replace it. The temporary is created
-/// at the first write (or at Finish), so a writer that refuses its arguments first never
-/// touches the folder. While one is open, SIGXFSZ is ignored: a file size limit then fails a
-/// write with EFBIG instead of ending the process.
+/// (a device, a pipe) is written in place, as nothing can replace it; so is a writable file in a
+/// folder that takes no new file (no temporary can be made there). The temporary is created at
+/// the first write (or at Finish), so a writer that refuses its arguments first never touches
+/// the folder. From the first sink on, SIGXFSZ is ignored where the program left its default
+/// action: a file size limit then fails a write with EFBIG instead of ending the process.
 class ReplacingFileSink : public ByteSink {
 public:
   /// What a write that fails or is abandoned leaves under the name.
