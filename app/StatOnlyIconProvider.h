@@ -9,7 +9,7 @@ namespace quorvel {
 /// opens every listed file to guess its type; on the GUI thread that blocks for good on a pipe
 /// without a writer or a device like /proc/kmsg, and the dialogs reopen in that folder.
 class StatOnlyIconProvider : public QFileIconProvider {
-public:
+ public:
   QIcon icon(IconType type) const override;
   QIcon icon(const QFileInfo& info) const override;
   QString type(const QFileInfo& info) const override;

@@ -12,7 +12,7 @@ namespace quorvel {
 /// path (ReadSourceBytes), which stops at a NUL that refuses the source and never maps the
 /// file, so a file cut short meanwhile gives the bytes that were there instead of a fault.
 class SourceInput {
-public:
+ public:
   /// The file at path: anything that can be opened and read will do (a pipe waits for its
   /// writer, as it does for every program reading one); a folder fails with EISDIR.
   static SourceInput FromFile(const std::string& path);
@@ -33,7 +33,7 @@ public:
   /// Standard input was closed (Error() is EBADF then).
   bool Closed() const { return closed_; }
 
-private:
+ private:
   SourceBytes source_;
   bool closed_ = false;
 };

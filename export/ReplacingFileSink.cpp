@@ -237,8 +237,7 @@ void ReplacingFileSink::Abandon() {
   finished_ = true;
   CloseFile();
   if (temporary_.empty()) return;
-  const bool kept =
-      onFailure_ == OnFailure::KeepWhatWasWritten && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+  const bool kept = onFailure_ == OnFailure::KeepWhatWasWritten && ::rename(temporary_.c_str(), target_.c_str()) == 0;
   if (!kept) ::unlink(temporary_.c_str());
   Unregister();
   temporary_.clear();

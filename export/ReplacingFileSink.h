@@ -20,7 +20,7 @@ namespace quorvel {
 /// the folder. From the first sink on, SIGXFSZ is ignored where the program left its default
 /// action: a file size limit then fails a write with EFBIG instead of ending the process.
 class ReplacingFileSink : public ByteSink {
-public:
+ public:
   /// What a write that fails or is abandoned leaves under the name.
   enum class OnFailure {
     KeepOldFile,         // the file as it was before (or no file)
@@ -61,7 +61,7 @@ public:
   /// name replaces (a dangling link gives the name it points to; a loop is left as it is).
   static std::string FollowLinks(const std::string& fileName);
 
-private:
+ private:
   bool Fail(Step step, int error, int cause);
   bool CloseFile();
   void Unregister();
@@ -71,7 +71,7 @@ private:
   std::string target_;     // fileName_ with its symbolic links followed
   std::string temporary_;  // empty when writing in place
   int fd_ = -1;
-  int slot_ = -1;          // the temporary's entry in the list the signal handler removes
+  int slot_ = -1;  // the temporary's entry in the list the signal handler removes
   bool finished_ = false;
   int lastError_ = 0;
   int cause_ = 0;

@@ -99,8 +99,8 @@ void FuzzWriting(const std::uint8_t* header, std::string_view bytes) {
   const bool hasOld = header[2] & 8;
   if (hasOld) std::ofstream(path, std::ios::binary) << old;
   const int ending = header[2] & 3;
-  const auto policy = header[2] & 4 ? ReplacingFileSink::OnFailure::KeepWhatWasWritten
-                                    : ReplacingFileSink::OnFailure::KeepOldFile;
+  const auto policy =
+      header[2] & 4 ? ReplacingFileSink::OnFailure::KeepWhatWasWritten : ReplacingFileSink::OnFailure::KeepOldFile;
   const std::size_t block = header[3] + std::size_t{1};
   // A failed write is staged by cutting the input: what was written is the first half.
   const std::string_view written = ending == 2 ? bytes.substr(0, bytes.size() / 2) : bytes;
@@ -113,8 +113,10 @@ void FuzzWriting(const std::uint8_t* header, std::string_view bytes) {
   }
   // Nothing written means nothing created: the name keeps what it had, whatever the policy.
   std::string expected = hasOld ? old : "<missing>";
-  if (ending == 0) expected = std::string(bytes);
-  else if (!written.empty() && policy == ReplacingFileSink::OnFailure::KeepWhatWasWritten) expected = std::string(written);
+  if (ending == 0)
+    expected = std::string(bytes);
+  else if (!written.empty() && policy == ReplacingFileSink::OnFailure::KeepWhatWasWritten)
+    expected = std::string(written);
   Require(Contents(path) == expected, "the name holds what the ending and the policy say");
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     Require(entry.path().filename() == "out.bin", "no temporary is left");
@@ -125,7 +127,9 @@ void FuzzWriting(const std::uint8_t* header, std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < HeaderBytes) return 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + HeaderBytes, size - HeaderBytes);
-  if (data[1] & 0x80) FuzzWriting(data, bytes.substr(0, 1 << 16));
-  else FuzzReading(data, bytes);
+  if (data[1] & 0x80)
+    FuzzWriting(data, bytes.substr(0, 1 << 16));
+  else
+    FuzzReading(data, bytes);
   return 0;
 }

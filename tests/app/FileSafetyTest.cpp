@@ -1,6 +1,13 @@
 // The windows' reading and writing paths against a hostile world: a file dialog listing a
 // folder that holds a pipe without a writer, saves that fail part-way, giant and UTF-16
 // sources in Load From File.
+#include <Qsci/qsciscintilla.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
@@ -11,13 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <Qsci/qsciscintilla.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/inotify.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -70,7 +70,7 @@ QString WriteFile(const QString& path, const QByteArray& bytes) {
 
 class FileSafetyTest : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void initTestCase() {
     // The real dialog remembers its folder in the user's settings: keep those out of the test.
     QStandardPaths::setTestModeEnabled(true);

@@ -66,7 +66,7 @@ std::vector<std::string> Temporaries(const TempFolder& dir) {
 void ExpectNotHung(const ProcessEnd& end) { ASSERT_FALSE(end.hung) << "still running after two minutes"; }
 
 class ConverterProcess : public ::testing::Test {
-protected:
+ protected:
   TempFolder temp;
 };
 
@@ -80,7 +80,8 @@ TEST_F(ConverterProcess, ASourceRewrittenWhileItIsReadNeverEndsTheRunBySignal) {
   std::atomic<bool> stop{false};
   std::thread rewriter([&] {
     while (!stop) {
-      std::ofstream(source, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
+      std::ofstream(source, std::ios::binary | std::ios::trunc)
+          .write(text.data(), static_cast<std::streamsize>(text.size()));
       truncate(source.c_str(), 1000);
     }
   });
@@ -100,9 +101,9 @@ TEST_F(ConverterProcess, ASourceRewrittenWhileItIsReadNeverEndsTheRunBySignal) {
 
 struct EndlessCase {
   const char* name;
-  std::string source;       // SOURCE; "SPARSE" is a 5 GB sparse file made by the test
+  std::string source;         // SOURCE; "SPARSE" is a 5 GB sparse file made by the test
   std::string standardInput;  // read as standard input when SOURCE is "-"
-  std::string shownAs;      // how the message names it
+  std::string shownAs;        // how the message names it
 };
 
 void PrintTo(const EndlessCase& c, std::ostream* os) { *os << c.name; }
@@ -180,7 +181,8 @@ TEST_P(FileSizeLimit, FailsTheWriteNamesTheCauseAndKeepsTheOldFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, FileSizeLimit,
-                         ::testing::Values(LimitCase{"Bitmap", "--bmp", "old.bmp"}, LimitCase{"Png", "--png", "old.png"},
+                         ::testing::Values(LimitCase{"Bitmap", "--bmp", "old.bmp"},
+                                           LimitCase{"Png", "--png", "old.png"},
                                            LimitCase{"Texture", "--tex", "old.tex"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -275,12 +277,13 @@ TEST_P(StandardInputs, ThatCannotBeReadSayWhy) {
   EXPECT_FALSE(FileExists(temp.Path("x.bmp")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, StandardInputs,
-    ::testing::Values(InputCase{"Closed", ProcessSetup::Input::Closed, "", "it is closed"},
-                      InputCase{"OpenForWritingOnly", ProcessSetup::Input::WriteOnly, "FILE", "it is not open for reading"},
-                      InputCase{"Folder", ProcessSetup::Input::ReadFrom, "FOLDER", "Is a directory"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Inputs, StandardInputs,
+                         ::testing::Values(InputCase{"Closed", ProcessSetup::Input::Closed, "", "it is closed"},
+                                           InputCase{"OpenForWritingOnly", ProcessSetup::Input::WriteOnly, "FILE",
+                                                     "it is not open for reading"},
+                                           InputCase{"Folder", ProcessSetup::Input::ReadFrom, "FOLDER",
+                                                     "Is a directory"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConverterProcess, HelpThatCannotBeWrittenFails) {
   for (const char* option : {"--help", "--version"}) {

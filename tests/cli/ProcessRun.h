@@ -12,9 +12,9 @@
 struct ProcessSetup {
   std::vector<std::string> args;
   enum class Input { Null, Closed, ReadFrom, WriteOnly } input = Input::Null;
-  std::string inputPath;          // ReadFrom: opened for reading as standard input; WriteOnly: for writing
-  bool errorReaderGone = false;   // standard error is a pipe whose reader has gone
-  bool outputToFull = false;      // standard output is /dev/full
+  std::string inputPath;         // ReadFrom: opened for reading as standard input; WriteOnly: for writing
+  bool errorReaderGone = false;  // standard error is a pipe whose reader has gone
+  bool outputToFull = false;     // standard output is /dev/full
   std::optional<rlim_t> fileSizeLimit;
   std::optional<rlim_t> memoryLimit;  // RLIMIT_AS
   /// Called in the parent with each chunk of standard error as it arrives and the child's id
@@ -25,8 +25,8 @@ struct ProcessSetup {
 /// How it ended.
 struct ProcessEnd {
   bool exited = false;
-  int code = -1;    // when exited
-  int signal = 0;   // when ended by a signal
+  int code = -1;      // when exited
+  int signal = 0;     // when ended by a signal
   bool hung = false;  // still running after two minutes: killed by the watchdog
   std::string out, err;
 };

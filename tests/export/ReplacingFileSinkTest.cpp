@@ -45,7 +45,7 @@ int Wait(pid_t child) {
 }
 
 class ReplacingFileSinkTest : public ::testing::Test {
-protected:
+ protected:
   TempFolder dir;
 };
 
@@ -182,10 +182,14 @@ TEST_F(ReplacingFileSinkTest, AShortWriteReportsTheRunTimeCodeAndItsCause) {
     int code = 0;
     {
       ReplacingFileSink sink(path, OnFailure::KeepOldFile);
-      if (WriteAll(sink, Bytes(100, 'n'))) code = 1;
-      else if (sink.LastError() != ReplacingFileSink::ShortWriteError) code = 2;
-      else if (sink.Cause() != EFBIG) code = 3;
-      else if (sink.FailedStep() != ReplacingFileSink::Step::Write) code = 4;
+      if (WriteAll(sink, Bytes(100, 'n')))
+        code = 1;
+      else if (sink.LastError() != ReplacingFileSink::ShortWriteError)
+        code = 2;
+      else if (sink.Cause() != EFBIG)
+        code = 3;
+      else if (sink.FailedStep() != ReplacingFileSink::Step::Write)
+        code = 4;
     }
     _exit(code);
   }
