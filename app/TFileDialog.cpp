@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "StatOnlyIconProvider.h"
+
 namespace quorvel {
 
 std::function<std::optional<TFileDialog::Answer>(const TFileDialog&)> TFileDialog::Script;
@@ -36,6 +38,8 @@ QString TFileDialog::CompletedName(const QString& typed) const {
 std::optional<TFileDialog::Answer> TFileDialog::RunWindow(QWidget* parent) const {
   QFileDialog dialog(parent, Title);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  // The listing must never read a file: Qt's own icons open each one (see the provider).
+  dialog.setIconProvider(StatOnlyIconProvider::Instance());
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setOption(QFileDialog::ReadOnly, DialogKind == OpenFile);
   dialog.setAcceptMode(DialogKind == OpenFile ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);

@@ -8,6 +8,7 @@ namespace quorvel {
 namespace {
 
 constexpr std::string_view kValueOptions[] = {"--width", "--height", "--bmp", "--tex", "--png"};
+constexpr std::string_view kFlagOptions[] = {"-q", "--quiet", "-h", "--help", "--version"};
 
 bool TakesValue(std::string_view name) {
   for (std::string_view option : kValueOptions)
@@ -26,6 +27,17 @@ void SetValue(ConvertOptions& options, std::string_view name, std::string value)
 
 ArgumentParse Failed(std::string error) { return {ConvertOptions{}, std::move(error)}; }
 
+/// Whether an argument is one of the options, spelt whole ("--tex", "--tex=x.tex", "-q"): such
+/// an argument after an option that needs a value means the value was forgotten.
+bool IsOption(std::string_view arg) {
+  for (std::string_view option : kFlagOptions)
+    if (arg == option) return true;
+  const std::string_view name = arg.substr(0, arg.find('='));
+  return TakesValue(name);
+}
+
+bool IsOutputOption(std::string_view name) { return name == "--bmp" || name == "--tex" || name == "--png"; }
+
 }  // namespace
 
 ArgumentParse ParseConvertArguments(const std::vector<std::string>& args) {
@@ -33,6 +45,7 @@ ArgumentParse ParseConvertArguments(const std::vector<std::string>& args) {
   ConvertOptions& options = parse.Options;
   bool haveSource = false;
   bool optionsEnded = false;
+  std::string seenOutputs;  // the output options met so far
   const auto takeSource = [&](const std::string& arg) {
     if (haveSource) return false;
     options.Source = arg;
@@ -60,13 +73,21 @@ ArgumentParse ParseConvertArguments(const std::vector<std::string>& args) {
       const std::size_t equals = arg.find('=');
       const std::string name = arg.substr(0, equals);
       if (!TakesValue(name)) return Failed("unknown option '" + name + "'");
+      std::string value;
       if (equals != std::string::npos) {
-        SetValue(options, name, arg.substr(equals + 1));
+        value = arg.substr(equals + 1);
       } else if (i + 1 < args.size()) {
-        SetValue(options, name, args[++i]);
+        if (IsOption(args[i + 1]))
+          return Failed("option '" + name + "' needs a value, but the next argument is the option '" + args[i + 1] + "'");
+        value = args[++i];
       } else {
         return Failed("option '" + name + "' needs a value");
       }
+      // One file per kind: a second one would silently replace the first.
+      if (IsOutputOption(name) && seenOutputs.find(name) != std::string::npos)
+        return Failed("option '" + name + "' given twice");
+      if (IsOutputOption(name)) seenOutputs += name;
+      SetValue(options, name, std::move(value));
     }
   }
   if (!haveSource) return Failed("no SOURCE given");
@@ -88,8 +109,9 @@ std::string ConvertUsage() {
          "and \"}\" ends a value, in comments too.\n"
          "\n"
          "SOURCE is a C/C++/header text or RTF file, read as Load From File reads it\n"
-         "(RTF gives its visible text; plain text is UTF-8 or else Windows-1252; a file\n"
-         "holding a NUL byte is refused). \"-\" reads standard input.\n"
+         "(RTF gives its visible text; plain text is UTF-16 after a byte order mark,\n"
+         "UTF-8, or else Windows-1252; a text holding a NUL is refused, at its first\n"
+         "one). \"-\" reads standard input.\n"
          "\n"
          "Options:\n"
          "  --width TEXT    the width, as typed into \"Screen width\" (default 256;\n"
@@ -102,8 +124,9 @@ std::string ConvertUsage() {
          "  -h, --help      show this text and stop\n"
          "      --version   show the version and stop\n"
          "Options with a value also take it after \"=\" (--width=64). At least one of\n"
-         "--bmp, --tex and --png is needed. They are written in the order --bmp, --png,\n"
-         "--tex; the first that fails ends the run.\n"
+         "--bmp, --tex and --png is needed, each at most once. They are written in the\n"
+         "order --bmp, --png, --tex; the first that fails ends the run. Each replaces its\n"
+         "file only once it is whole: a failure or an interruption leaves the old file.\n"
          "\n"
          "The drawing is made on a fresh 2048 x 2048 surface that is black before the\n"
          "pixels land, as on a display at least that large. The operation log's lines go\n"
@@ -113,11 +136,12 @@ std::string ConvertUsage() {
          "Exit status:\n"
          "  0  done\n"
          "  1  nothing to draw (empty source), or a conversion error (a literal or a size\n"
-         "     text that is no number, a size no file can hold); the message is on\n"
-         "     standard error\n"
-         "  2  usage error: an unknown option, no SOURCE, no output asked for\n"
+         "     text that is no number, a size no file can hold), or not enough memory\n"
+         "     (the message names the step); the message is on standard error\n"
+         "  2  usage error: an unknown option, no SOURCE, no output asked for, an output\n"
+         "     that is the source file itself or names the same file as another one\n"
          "  3  a file could not be read (a source holding a NUL byte included) or\n"
-         "     written; the message names it and says why\n"
+         "     written, standard output included; the message names it and says why\n"
          "\n"
          "Image arrays in other layouts (RGB565, 1-bit, LVGL, GIMP, XBM, XPM, ...) are read by\n"
          "'quorvel-convert --list SOURCE' and '--decode SOURCE': see '--decode --help'.\n";

@@ -28,10 +28,12 @@ struct ArgumentParse {
 };
 
 /// Reads the arguments (without the program name) left to right. Options take their value
-/// as the next argument or after "=" ("--width 64", "--width=64"); a later option replaces an
-/// earlier one; "--" ends the options; "-" alone is a SOURCE. The first -h/--help or
-/// --version ends the reading with Help or Version set, whatever follows. Errors: an unknown
-/// option, a missing value, a second SOURCE, no SOURCE, no output file.
+/// as the next argument or after "=" ("--width 64", "--width=64"); a later --width or --height
+/// replaces an earlier one; "--" ends the options; "-" alone is a SOURCE. The first -h/--help
+/// or --version ends the reading with Help or Version set, whatever follows. Errors: an unknown
+/// option, a missing value (the next argument being one of the options counts as missing:
+/// "--bmp --tex x.tex" forgot the bitmap's name), an output option given twice, a second
+/// SOURCE, no SOURCE, no output file.
 ArgumentParse ParseConvertArguments(const std::vector<std::string>& args);
 
 /// The text -h/--help prints.

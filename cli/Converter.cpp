@@ -1,9 +1,12 @@
 #include "Converter.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <iostream>
 #include <new>
 #include <optional>
 
@@ -13,10 +16,11 @@
 #include "ConvertOptions.h"
 #include "DecodeCommand.h"
 #include "DecodeOptions.h"
-#include "DeferredFileSink.h"
 #include "Errors.h"
 #include "IntConvert.h"
+#include "OutputFiles.h"
 #include "PngFile.h"
+#include "ReplacingFileSink.h"
 #include "SourceInput.h"
 #include "SourceLoader.h"
 #include "StreamLog.h"
@@ -42,11 +46,7 @@ struct Failure {
 
 std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
-std::string Reason(int error) {
-  // FileSink's own number for a write that moved fewer bytes than asked; no errno says why.
-  if (error == FileSink::ShortWriteError) return "short write (disk full?)";
-  return std::strerror(error);
-}
+std::string Reason(int error) { return std::strerror(error); }
 
 /// The scanner's messages are ANSI bytes; a terminal wants UTF-8.
 std::string AnsiToUtf8(const std::string& ansi) {
@@ -68,27 +68,46 @@ std::string AnsiToUtf8(const std::string& ansi) {
 
 std::string SourceName(const std::string& source) { return source == "-" ? "standard input" : Quoted(source); }
 
+/// Where SOURCE "-" comes from: the program's standard input descriptor, or a stream (tests).
+struct StandardInput {
+  std::istream* Stream = nullptr;
+  int Descriptor = 0;  // when Stream is null; negative: closed at start
+
+  SourceInput Read() const { return Stream ? SourceInput::FromStream(*Stream) : SourceInput::FromDescriptor(Descriptor); }
+};
+
+/// Why standard input could not be read, in the user's terms.
+std::string StandardInputReason(const SourceInput& input) {
+  if (input.Closed()) return "it is closed";
+  if (input.Error() == EBADF) return "it is not open for reading";
+  return Reason(input.Error());
+}
+
 /// Load From File: the editor text the source gives.
-std::u16string LoadSource(const std::string& source, std::istream& in) {
-  const SourceInput input = source == "-" ? SourceInput::FromStream(in) : SourceInput::FromFile(source);
-  if (input.Error() != 0) Fail(ConvertFileError, "cannot read " + SourceName(source) + ": " + Reason(input.Error()));
-  std::optional<std::u16string> text = DecodeSourceBytes(input.Bytes());
+std::u16string LoadSource(const std::string& source, const StandardInput& standardInput) {
+  const SourceInput input = source == "-" ? standardInput.Read() : SourceInput::FromFile(source);
+  if (input.Error() != 0)
+    Fail(ConvertFileError, "cannot read " + SourceName(source) + ": " +
+                               (source == "-" ? StandardInputReason(input) : Reason(input.Error())));
+  std::optional<std::u16string> text;
+  if (!input.HoldsNul()) text = DecodeSourceBytes(input.Bytes());
   if (!text) Fail(ConvertFileError, "cannot read " + SourceName(source) + ": it holds a NUL byte, so it is no source text");
   return std::move(*text);
 }
 
-[[noreturn]] void FailSink(const DeferredFileSink& sink) {
-  const char* verb = sink.FailedStep() == DeferredFileSink::Step::Create ? "cannot create " : "cannot write ";
-  Fail(ConvertFileError, verb + Quoted(sink.FileName()) + ": " + Reason(sink.LastError()));
+[[noreturn]] void FailSink(const ReplacingFileSink& sink) {
+  const char* verb = sink.FailedStep() == ReplacingFileSink::Step::Create ? "cannot create " : "cannot write ";
+  Fail(ConvertFileError, verb + Quoted(sink.FileName()) + ": " + Reason(sink.Cause()));
 }
 
-/// Runs a writer into the file; a refused write becomes a file error that says why.
+/// Runs a writer into the file; a refused write becomes a file error that says why. The name
+/// gets the file only when it is whole: on any failure it keeps what it held before.
 void WriteFile(const std::string& fileName, const std::function<void(ByteSink&)>& write) {
-  DeferredFileSink sink(fileName);
+  ReplacingFileSink sink(fileName, ReplacingFileSink::OnFailure::KeepOldFile);
   try {
     write(sink);
   } catch (const EWriteError&) {
-    if (sink.FailedStep() != DeferredFileSink::Step::None) FailSink(sink);
+    if (sink.FailedStep() != ReplacingFileSink::Step::None) FailSink(sink);
     throw;
   }
   if (!sink.Finish()) FailSink(sink);
@@ -100,9 +119,11 @@ void SaveTexture(const std::string& fileName, const std::string& widthText, cons
                  std::int32_t width, std::int32_t height, OperationLog& log) {
   TextureSaveResult result;
   try {
-    result = SaveTextureFile(fileName, Store(), widthText, heightText, log, {});
-  } catch (const EInOutError& error) {
-    Fail(ConvertFileError, "cannot write " + Quoted(fileName) + ": " + error.Message());
+    result = SaveTextureFile(fileName, Store(), widthText, heightText, log, {}, TextureFailureKeeps::OldFile);
+  } catch (const ETextureWriteError& error) {
+    // The run-time's code names a full disk well; any other cause by its errno.
+    Fail(ConvertFileError, "cannot write " + Quoted(fileName) + ": " +
+                               (error.Cause == ENOSPC ? error.Message() : Reason(error.Cause)));
   }
   switch (result.Outcome) {
     case TextureSaveOutcome::Completed: return;
@@ -111,9 +132,9 @@ void SaveTexture(const std::string& fileName, const std::string& widthText, cons
       Fail(ConvertNothingDrawn, "cannot save the texture: " + std::to_string(width) + " x " + std::to_string(height) +
                                     " pixels need more than 2147483647 bytes");
     case TextureSaveOutcome::OpenFailed:
-      Fail(ConvertFileError, "cannot create " + Quoted(fileName) + ": " + Reason(result.Error));
+      Fail(ConvertFileError, "cannot create " + Quoted(fileName) + ": " + Reason(result.Cause));
     case TextureSaveOutcome::WriteFailed:
-      Fail(ConvertFileError, "cannot write " + Quoted(fileName) + ": " + Reason(result.Error));
+      Fail(ConvertFileError, "cannot write " + Quoted(fileName) + ": " + Reason(result.Cause));
   }
 }
 
@@ -125,11 +146,38 @@ std::int32_t SizeFromText(const char* option, const std::string& text) {
   }
 }
 
-void Convert(const ConvertOptions& options, std::istream& in, OperationLog& log) {
+/// Refuses, before anything is written, outputs that would destroy the source or each other:
+/// "-" (no file), an output that is the source file itself (by name, link or hard link), two
+/// outputs naming one file. Devices and pipes are streams, not files to lose: left alone.
+void CheckOutputs(const ConvertOptions& options, const StandardInput& standardInput) {
+  struct Output {
+    const char* option;
+    const std::optional<std::string>* file;
+  };
+  const Output outputs[] = {{"--bmp", &options.BmpFile}, {"--png", &options.PngFile}, {"--tex", &options.TexFile}};
+  for (const Output& output : outputs)
+    if (*output.file && **output.file == "-")
+      Fail(ConvertUsageError, std::string(output.option) +
+                                  " '-': a picture does not go to standard output; name a file ('./-' for a file named '-')");
+
+  std::optional<FileIdentity> source;
+  if (options.Source != "-") source = IdentityOf(options.Source);
+  else if (!standardInput.Stream && standardInput.Descriptor >= 0) source = IdentityOfOpen(standardInput.Descriptor);
+
+  std::vector<NamedOutput> named;
+  for (const Output& output : outputs)
+    if (*output.file) named.push_back({output.option, **output.file});
+  const std::string overlap = OutputOverlap(source, SourceName(options.Source), named);
+  if (!overlap.empty()) Fail(ConvertUsageError, overlap);
+}
+
+void Convert(const ConvertOptions& options, const StandardInput& standardInput, OperationLog& log, std::string& step) {
   ValueStore& store = Store();
   {
     // Compile. The loaded text becomes the store's SourceText, so a large source is held once.
-    std::u16string text = LoadSource(options.Source, in);
+    step = "reading " + SourceName(options.Source);
+    std::u16string text = LoadSource(options.Source, standardInput);
+    step = "compiling " + SourceName(options.Source);
     try {
       store.IsParsed = RunCompilePassConsuming(store, std::move(text), log);
     } catch (const EConvertError& error) {
@@ -144,11 +192,20 @@ void Convert(const ConvertOptions& options, std::istream& in, OperationLog& log)
   const std::int32_t width = SizeFromText("--width", widthText);
   const std::int32_t height = SizeFromText("--height", heightText);
   {
-    Surface surface;
-    DrawTextureView(surface, store, width, SurfaceSize, SurfaceSize);
+    // The picture View Texture leaves on a fresh surface, read for the saved region only: a
+    // small picture costs no 2048 x 2048 surface (the files are the same bytes).
+    const PictureColors picture = [&](std::int32_t y, std::int64_t x, std::int64_t count, std::uint32_t* colors) {
+      ViewColors(store, width, y, x, count, colors);
+    };
     try {
-      if (options.BmpFile) WriteFile(*options.BmpFile, [&](ByteSink& sink) { WriteBitmap(sink, surface, width, height); });
-      if (options.PngFile) WriteFile(*options.PngFile, [&](ByteSink& sink) { WritePng(sink, surface, width, height); });
+      if (options.BmpFile) {
+        step = "writing " + Quoted(*options.BmpFile);
+        WriteFile(*options.BmpFile, [&](ByteSink& sink) { WriteBitmapColors(sink, width, height, picture); });
+      }
+      if (options.PngFile) {
+        step = "writing " + Quoted(*options.PngFile);
+        WriteFile(*options.PngFile, [&](ByteSink& sink) { WritePngColors(sink, width, height, picture); });
+      }
     } catch (const Exception& error) {
       // What is left after WriteFile has turned the sink's failures into file errors: a size
       // the writer refuses.
@@ -156,38 +213,51 @@ void Convert(const ConvertOptions& options, std::istream& in, OperationLog& log)
     }
   }
   // The save reads the edits as the View left them, so with "256" in place of an empty text.
-  if (options.TexFile) SaveTexture(*options.TexFile, widthText, heightText, width, height, log);
+  if (options.TexFile) {
+    step = "writing " + Quoted(*options.TexFile);
+    SaveTexture(*options.TexFile, widthText, heightText, width, height, log);
+  }
 }
 
-}  // namespace
-
-int RunConverter(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
-  // The other direction, picture to source, has options of its own.
-  if (IsToCRequest(args)) return RunToC(args, in, out, err);
-  if (IsDecodeRequest(args)) return RunDecodeRequest(args, in, out, err);  // the image array reader
+int Run(const std::vector<std::string>& args, const StandardInput& standardInput, std::ostream& out,
+        std::ostream& err) {
+  // The other direction, picture to source, and the image array reader have options of their own;
+  // they read standard input as a stream.
+  if (IsToCRequest(args) || IsDecodeRequest(args)) {
+    std::istream& in = standardInput.Stream != nullptr ? *standardInput.Stream : std::cin;
+    return IsToCRequest(args) ? RunToC(args, in, out, err) : RunDecodeRequest(args, in, out, err);
+  }
   const ArgumentParse parse = ParseConvertArguments(args);
   if (!parse.Error.empty()) {
     err << kProgram << ": " << parse.Error << "\nTry '" << kProgram << " --help'.\n";
     return ConvertUsageError;
   }
   const ConvertOptions& options = parse.Options;
-  if (options.Help) {
-    out << ConvertUsage();
-    return ConvertDone;
-  }
-  if (options.Version) {
-    out << kProgram << ' ' << QUORVEL_VERSION << '\n';
-    return ConvertDone;
+  if (options.Help || options.Version) {
+    // The text is the whole job here: one that does not arrive is a failed write, not success.
+    errno = 0;
+    if (options.Help) out << ConvertUsage();
+    else out << kProgram << ' ' << QUORVEL_VERSION << '\n';
+    out.flush();
+    if (out) return ConvertDone;
+    const int error = errno;
+    err << kProgram << ": cannot write to standard output: " << (error != 0 ? Reason(error) : "write error") << '\n';
+    return ConvertFileError;
   }
   StreamLog log(err, options.Quiet);
+  std::string step = "starting";
   try {
-    Convert(options, in, log);
+    CheckOutputs(options, standardInput);
+    Convert(options, standardInput, log, step);
     return ConvertDone;
   } catch (const Failure& failure) {
     err << kProgram << ": " << failure.Message << '\n';
     return failure.Code;
   } catch (const std::bad_alloc&) {
-    err << kProgram << ": out of memory\n";
+    err << kProgram << ": out of memory while " << step << '\n';
+    return ConvertNothingDrawn;
+  } catch (const std::length_error&) {
+    err << kProgram << ": out of memory while " << step << " (more than one block can hold)\n";
     return ConvertNothingDrawn;
   } catch (const Exception& error) {
     err << kProgram << ": " << ErrorBoxText(error.Message()) << '\n';
@@ -196,6 +266,16 @@ int RunConverter(const std::vector<std::string>& args, std::istream& in, std::os
     err << kProgram << ": " << error.what() << '\n';
     return ConvertNothingDrawn;
   }
+}
+
+}  // namespace
+
+int RunConverter(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  return Run(args, StandardInput{&in, 0}, out, err);
+}
+
+int RunConverter(const std::vector<std::string>& args, int inputDescriptor, std::ostream& out, std::ostream& err) {
+  return Run(args, StandardInput{nullptr, inputDescriptor}, out, err);
 }
 
 }  // namespace quorvel

@@ -10,8 +10,8 @@ namespace quorvel {
 /// quorvel-convert's exit status.
 enum ConvertExit : int {
   ConvertDone = 0,
-  ConvertNothingDrawn = 1,  // empty source, or a conversion error (message on the error stream)
-  ConvertUsageError = 2,    // unknown option, no SOURCE, no output asked for
+  ConvertNothingDrawn = 1,  // empty source, a conversion error, or too little memory (message on the error stream)
+  ConvertUsageError = 2,    // unknown option, no SOURCE, no output asked for, outputs over the source or each other
   ConvertFileError = 3,     // a file could not be read or written (the message names it and why)
 };
 
@@ -21,8 +21,15 @@ enum ConvertExit : int {
 /// the writers of [ Save as bitmap ] and [ Save To Texuture ] (and as PNG), in the order
 /// --bmp, --png, --tex; the first failure ends the run. The operation log goes to `err`
 /// unless quiet, one line per "\n", followed by any error message; `out` gets only the text
-/// of --help and --version. Works on Store(), as the windowed program does, so runs in one
-/// process follow each other as Compiles in one window do.
+/// of --help and --version (a failure to write it is a file error). Works on Store(), as the
+/// windowed program does, so runs in one process follow each other as Compiles in one window do.
+/// Before anything is read or written, outputs are refused that are the source itself (by
+/// device and inode: a link or a hard link to it too) or one file twice. Each output replaces
+/// its file only once whole (ReplacingFileSink): on any failure the old file stays.
 int RunConverter(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+
+/// The same, with SOURCE "-" read from the descriptor (the program's standard input); a
+/// negative descriptor stands for a standard input that was closed at start.
+int RunConverter(const std::vector<std::string>& args, int inputDescriptor, std::ostream& out, std::ostream& err);
 
 }  // namespace quorvel

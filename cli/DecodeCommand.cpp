@@ -9,11 +9,12 @@
 #include "CSourceReader.h"
 #include "Converter.h"
 #include "DecodeOptions.h"
-#include "DeferredFileSink.h"
 #include "Errors.h"
 #include "FileSink.h"
 #include "ListCommand.h"
 #include "PictureFile.h"
+#include "OutputFiles.h"
+#include "ReplacingFileSink.h"
 #include "SourceInput.h"
 
 namespace quorvel {
@@ -37,15 +38,16 @@ std::string Confidence(double c) {
 
 // Writes one file; false (with the message on err) when it could not be created or written.
 bool WriteOut(const std::string& fileName, const std::function<void(ByteSink&)>& write, std::ostream& err) {
-  DeferredFileSink sink(fileName);
+  // The name gets the file only when it is whole: on any failure it keeps what it held.
+  ReplacingFileSink sink(fileName, ReplacingFileSink::OnFailure::KeepOldFile);
   try {
     write(sink);
   } catch (const EWriteError&) {
     // The sink says why below.
   }
-  if (sink.FailedStep() == DeferredFileSink::Step::None && sink.Finish()) return true;
-  const char* verb = sink.FailedStep() == DeferredFileSink::Step::Create ? "cannot create '" : "cannot write '";
-  err << kProgram << ": " << verb << fileName << "': " << Reason(sink.LastError()) << '\n';
+  if (sink.FailedStep() == ReplacingFileSink::Step::None && sink.Finish()) return true;
+  const char* verb = sink.FailedStep() == ReplacingFileSink::Step::Create ? "cannot create '" : "cannot write '";
+  err << kProgram << ": " << verb << fileName << "': " << Reason(sink.Cause()) << '\n';
   return false;
 }
 
@@ -84,6 +86,18 @@ int RunDecodeRequest(const std::vector<std::string>& args, std::istream& in, std
   if (o.Help) {
     out << DecodeUsage();
     return ConvertDone;
+  }
+  {
+    // Refused before anything is read or written: an output over the source, or two over each other.
+    std::vector<NamedOutput> outputs;
+    if (o.BmpFile) outputs.push_back({"--bmp", *o.BmpFile});
+    if (o.PngFile) outputs.push_back({"--png", *o.PngFile});
+    const std::optional<FileIdentity> source = o.Source == "-" ? std::nullopt : IdentityOf(o.Source);
+    const std::string overlap = OutputOverlap(source, SourceName(o.Source), outputs);
+    if (!overlap.empty()) {
+      err << kProgram << ": " << overlap << '\n';
+      return ConvertUsageError;
+    }
   }
   try {
     const SourceInput input = o.Source == "-" ? SourceInput::FromStream(in) : SourceInput::FromFile(o.Source);

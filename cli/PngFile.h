@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "BitmapFile.h"
 #include "ByteSink.h"
 #include "Surface.h"
 
@@ -18,5 +19,9 @@ inline constexpr std::int32_t MaxPngSide = 1000000;
 /// an error of its own, and StreamWriteError() when the sink refuses a write (what went
 /// before stays in the sink).
 void WritePng(ByteSink& sink, const Surface& surface, std::int32_t width, std::int32_t height);
+
+/// WritePng of the picture `colors` gives (see PictureColors): the same bytes for the same
+/// colours, the same refusals.
+void WritePngColors(ByteSink& sink, std::int32_t width, std::int32_t height, const PictureColors& colors);
 
 }  // namespace quorvel

@@ -9,7 +9,8 @@
 
 #include "Containers.h"
 #include "Converter.h"
-#include "DeferredFileSink.h"
+#include "OutputFiles.h"
+#include "ReplacingFileSink.h"
 #include "SourceInput.h"
 
 namespace quorvel {
@@ -119,15 +120,22 @@ void WriteOutput(const std::string& fileName, const std::string& text, std::ostr
     if (!out) Fail(ConvertFileError, "cannot write standard output");
     return;
   }
-  DeferredFileSink sink(fileName);
+  // The name gets the file only when it is whole: on any failure it keeps what it held.
+  ReplacingFileSink sink(fileName, ReplacingFileSink::OnFailure::KeepOldFile);
   const bool written = sink.Write(text.data(), text.size()) && sink.Finish();
   if (!written) {
-    const char* verb = sink.FailedStep() == DeferredFileSink::Step::Create ? "cannot create '" : "cannot write '";
-    Fail(ConvertFileError, verb + fileName + "': " + Reason(sink.LastError()));
+    const char* verb = sink.FailedStep() == ReplacingFileSink::Step::Create ? "cannot create '" : "cannot write '";
+    Fail(ConvertFileError, verb + fileName + "': " + Reason(sink.Cause()));
   }
 }
 
 void Run(ToCOptions options, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (options.Output != "-" && options.Picture != "-") {
+    // Refused before anything is read or written: the source written over the picture.
+    const std::string overlap =
+        OutputOverlap(IdentityOf(options.Picture), PictureName(options.Picture), {{"--to-c", options.Output}});
+    if (!overlap.empty()) Fail(ConvertUsageError, overlap);
+  }
   const SourceInput input =
       options.Picture == "-" ? SourceInput::FromStream(in) : SourceInput::FromFile(options.Picture);
   if (input.Error() != 0)

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Errors.h"
-#include "FileSink.h"
 #include "LittleEndian.h"
+#include "ReplacingFileSink.h"
 
 namespace quorvel {
 
@@ -98,12 +98,29 @@ void WriteBitmap(ByteSink& sink, const Surface& surface, std::int32_t width, std
   flush();
 }
 
+void WriteBitmapColors(ByteSink& sink, std::int32_t width, std::int32_t height, const PictureColors& colors) {
+  const std::uint32_t imageBytes = ImageBytesOrRaise(width, height);
+  const auto header = BitmapHeader(width, height, imageBytes);
+  if (!sink.Write(header.data(), header.size())) throw StreamWriteError();
+  constexpr std::int64_t SpanPixels = ChunkBytes / BytesPerPixel;
+  std::vector<std::uint32_t> span(SpanPixels);
+  std::vector<std::uint8_t> chunk(ChunkBytes);
+  for (std::int32_t y = height - 1; y >= 0; --y) {
+    for (std::int64_t x = 0; x < width; x += SpanPixels) {
+      const std::int64_t n = std::min<std::int64_t>(SpanPixels, width - x);
+      colors(y, x, n, span.data());
+      for (std::int64_t i = 0; i < n; ++i) PutLE32(chunk.data() + BytesPerPixel * i, BgrWordOf(span[i] & 0xFFFFFFu));
+      if (!sink.Write(chunk.data(), static_cast<std::size_t>(n) * BytesPerPixel)) throw StreamWriteError();
+    }
+  }
+}
+
 void SaveBitmapFile(const std::string& fileName, const Surface& surface, std::int32_t width, std::int32_t height) {
-  ImageBytesOrRaise(width, height);  // refuse before the file is created or cut
-  FileSink file;
-  if (!file.Create(fileName)) throw CannotCreateFile(fileName);
-  WriteBitmap(file, surface, width, height);  // on a raise, the sink's destructor closes the file
-  if (!file.Close()) throw StreamWriteError();
+  ImageBytesOrRaise(width, height);  // refuse before anything is created
+  ReplacingFileSink file(fileName, ReplacingFileSink::OnFailure::KeepOldFile);
+  if (!file.Create()) throw CannotCreateFile(fileName);
+  WriteBitmap(file, surface, width, height);  // on a raise, the sink's destructor drops what was written
+  if (!file.Finish()) throw StreamWriteError();
 }
 
 }  // namespace quorvel

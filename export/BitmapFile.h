@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ByteSink.h"
@@ -20,10 +21,19 @@ inline constexpr std::uint32_t BitmapHeaderSize = 54;
 /// the sink refuses a write (what went before stays in the sink).
 void WriteBitmap(ByteSink& sink, const Surface& surface, std::int32_t width, std::int32_t height);
 
-/// Creates fileName, or replaces an existing file, and writes the BMP of WriteBitmap into it.
-/// Refuses sizes as WriteBitmap does, without creating or cutting the file. Raises
-/// CannotCreateFile(fileName) when the file cannot be created, and StreamWriteError() when a
-/// write or the close fails; the file is closed and keeps what was written.
+/// A picture given by its pixels' colours (r + 256 g + 65536 b) rather than a surface: fills
+/// `count` colours of row y from column x on.
+using PictureColors = std::function<void(std::int32_t y, std::int64_t x, std::int64_t count, std::uint32_t* colors)>;
+
+/// WriteBitmap of the picture `colors` gives: the same bytes for the same colours, the same
+/// refusals, the same fixed memory (colors is asked for spans of at most 16384 pixels).
+void WriteBitmapColors(ByteSink& sink, std::int32_t width, std::int32_t height, const PictureColors& colors);
+
+/// Creates fileName, or replaces an existing file, with the BMP of WriteBitmap, through a
+/// ReplacingFileSink: the name holds the old file until the new one is whole. Refuses sizes as
+/// WriteBitmap does, before anything is created. Raises CannotCreateFile(fileName) when the
+/// file cannot be created (or an existing one could not be written), and StreamWriteError()
+/// when a write or the close fails; the name then keeps the file it held before, if any.
 void SaveBitmapFile(const std::string& fileName, const Surface& surface, std::int32_t width, std::int32_t height);
 
 }  // namespace quorvel

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "Errors.h"
-#include "FileSink.h"
 #include "IntConvert.h"
 #include "IoErrors.h"
 #include "LittleEndian.h"
+#include "ReplacingFileSink.h"
 
 namespace quorvel {
 
@@ -29,7 +30,7 @@ std::string NameWithoutFolder(const std::string& fileName) {
 
 /// A short write already carries the run-time's number; an errno is mapped onto it.
 int InOutCodeOf(int sinkError) {
-  return sinkError == FileSink::ShortWriteError ? ioDiskFull : InOutCodeFromErrno(sinkError);
+  return sinkError == ReplacingFileSink::ShortWriteError ? ioDiskFull : InOutCodeFromErrno(sinkError);
 }
 
 }  // namespace
@@ -47,24 +48,37 @@ std::array<std::uint8_t, 8> TextureHeader(std::int32_t width, std::int32_t heigh
   return h;
 }
 
+void FillTextureBody(const ValueStore& store, std::int32_t width, std::int32_t height, std::uint64_t offset,
+                     std::uint8_t* out, std::size_t size) {
+  // Pixel k of the walk lands at (k mod W, k div W), that is at offset 3k, and is dropped from
+  // row H on: the body is the first min(PixelCount, W x H) pixels in order, then zeros.
+  const std::uint64_t placedBytes =
+      width < 1 || height < 1
+          ? 0
+          : BytesPerPixel * std::min<std::uint64_t>(static_cast<std::uint64_t>(store.PixelCount()),
+                                                    static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height));
+  std::size_t i = 0;
+  while (i < size && offset + i < placedBytes) {
+    const std::uint64_t at = offset + i;
+    const Rgb rgb = store.Pixel(static_cast<std::int32_t>(at / BytesPerPixel));
+    const std::uint8_t parts[BytesPerPixel] = {rgb.r, rgb.g, rgb.b};
+    for (std::uint64_t part = at % BytesPerPixel; part < BytesPerPixel && i < size && offset + i < placedBytes; ++part)
+      out[i++] = parts[part];
+  }
+  if (i < size) std::memset(out + i, 0, size - i);
+}
+
 std::vector<std::uint8_t> BuildTextureBody(const ValueStore& store, std::int32_t width, std::int32_t height) {
   const std::uint64_t length = TextureBodyBytes(width, height);
   if (length > MaxTextureBodyBytes) throw std::length_error("texture body over 2147483647 bytes");
   std::vector<std::uint8_t> body(length);
-  if (length == 0) return body;
-  WalkPixels(store, width, [&](std::int32_t, std::int32_t x, std::int32_t y, Rgb rgb) {
-    if (y >= height) return;  // width >= 1 here, so 0 <= x < width and the offset stays inside
-    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x) * BytesPerPixel;
-    body[at] = rgb.r;
-    body[at + 1] = rgb.g;
-    body[at + 2] = rgb.b;
-  });
+  FillTextureBody(store, width, height, 0, body.data(), body.size());
   return body;
 }
 
 TextureSaveResult SaveTextureFile(const std::string& fileName, const ValueStore& store, std::string_view widthText,
                                   std::string_view heightText, OperationLog& log,
-                                  const std::function<void()>& showOperationPage) {
+                                  const std::function<void()>& showOperationPage, TextureFailureKeeps keeps) {
   const auto showPage = [&] {
     if (showOperationPage) showOperationPage();
   };
@@ -82,31 +96,40 @@ TextureSaveResult SaveTextureFile(const std::string& fileName, const ValueStore&
                 " pixels need more than 2147483647 bytes .");
     return {TextureSaveOutcome::TooLarge};
   }
-  // Built before the file is opened, so running out of memory leaves an existing file alone.
-  const std::vector<std::uint8_t> body = BuildTextureBody(store, width, height);
+  // The body is made block by block as it goes out: memory stays one block whatever the size.
+  const std::uint64_t bodyBytes = TextureBodyBytes(width, height);
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(bodyBytes, TextureWriteBlockBytes)));
 
-  FileSink file;
-  if (!file.Create(fileName)) return {TextureSaveOutcome::OpenFailed, file.LastError()};
+  // The bytes go to a temporary that takes the name at the end; a failure leaves what `keeps`
+  // says: the windows keep what was written, as a file written in place would.
+  ReplacingFileSink file(fileName, keeps == TextureFailureKeeps::WhatWasWritten
+                                       ? ReplacingFileSink::OnFailure::KeepWhatWasWritten
+                                       : ReplacingFileSink::OnFailure::KeepOldFile);
+  if (!file.Create()) return {TextureSaveOutcome::OpenFailed, file.LastError(), file.Cause()};
 
   const auto header = TextureHeader(width, height);
   for (std::size_t field = 0; field < header.size(); field += 4) {
     if (!file.Write(header.data() + field, 4)) {
       const int code = InOutCodeOf(file.LastError());
-      file.Close();
-      throw EInOutError(code);
+      const int cause = file.Cause();
+      file.Abandon();
+      throw ETextureWriteError(code, cause);
     }
   }
   // Blocks instead of one byte per write: a 2048 x 2048 body is 192 writes, not 12 million.
-  for (std::size_t at = 0; at < body.size(); at += TextureWriteBlockBytes) {
-    if (!file.Write(body.data() + at, std::min(TextureWriteBlockBytes, body.size() - at))) {
+  for (std::uint64_t at = 0; at < bodyBytes; at += TextureWriteBlockBytes) {
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(TextureWriteBlockBytes, bodyBytes - at));
+    FillTextureBody(store, width, height, at, block.data(), size);
+    if (!file.Write(block.data(), size)) {
       log.LogLine("[!] ERROR : Can not write data to disk ! ");
       const int error = file.LastError();
+      const int cause = file.Cause();
       log.LogLine("[!] ERROR = 0x" + Hex8(error));
-      if (!file.Close()) throw EInOutError(InOutCodeOf(file.LastError()));
-      return {TextureSaveOutcome::WriteFailed, error};
+      file.Abandon();
+      return {TextureSaveOutcome::WriteFailed, error, cause};
     }
   }
-  if (!file.Close()) throw EInOutError(InOutCodeOf(file.LastError()));
+  if (!file.Finish()) throw ETextureWriteError(InOutCodeOf(file.LastError()), file.Cause());
   log.LogLine("[i] Completed writing to " + NameWithoutFolder(fileName));
   return {TextureSaveOutcome::Completed};
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Errors.h"
 #include "OperationLog.h"
 #include "ValueStore.h"
 
@@ -33,6 +34,11 @@ std::array<std::uint8_t, 8> TextureHeader(std::int32_t width, std::int32_t heigh
 /// TextureBodyBytes(width, height) <= MaxTextureBodyBytes (std::length_error otherwise).
 std::vector<std::uint8_t> BuildTextureBody(const ValueStore& store, std::int32_t width, std::int32_t height);
 
+/// Bytes [offset, offset + size) of the body BuildTextureBody gives, written to out, for a
+/// body made block by block. The range must lie inside TextureBodyBytes(width, height).
+void FillTextureBody(const ValueStore& store, std::int32_t width, std::int32_t height, std::uint64_t offset,
+                     std::uint8_t* out, std::size_t size);
+
 /// How a texture save ended without raising.
 enum class TextureSaveOutcome {
   Completed,    // the whole file is written and closed
@@ -44,7 +50,22 @@ enum class TextureSaveOutcome {
 
 struct TextureSaveResult {
   TextureSaveOutcome Outcome = TextureSaveOutcome::Completed;
-  int Error = 0;  // OpenFailed, WriteFailed: the errno, or FileSink::ShortWriteError; else 0
+  int Error = 0;  // OpenFailed, WriteFailed: the errno, or ReplacingFileSink::ShortWriteError; else 0
+  int Cause = 0;  // OpenFailed, WriteFailed: the errno behind Error, a short write's included
+};
+
+/// The I/O error a save raises for a failed header write or close: EInOutError with its
+/// run-time code, and the errno behind it for callers that say more than the code does.
+class ETextureWriteError : public EInOutError {
+public:
+  ETextureWriteError(int code, int cause) : EInOutError(code), Cause(cause) {}
+  int Cause;
+};
+
+/// What the name holds after a save that failed part-way.
+enum class TextureFailureKeeps {
+  WhatWasWritten,  // the header and the blocks before the failure (the windows' save)
+  OldFile,         // the file it held before, or none (the batch converter)
 };
 
 /// The whole texture save once a file name is chosen. Checks come before the file is opened,
@@ -53,19 +74,26 @@ struct TextureSaveResult {
 /// - nothing parsed: showOperationPage(), "[!] Can not save texture before parsing .", end;
 /// - showOperationPage(), "[i] Saving Texture binary file ...";
 /// - W from widthText, then H from heightText (StrToInt; an empty text raises EConvertError);
-/// - a body over MaxTextureBodyBytes: a "[!] " line, end; else the body is built;
-/// - the file is created or cut to zero; if it cannot be, the save ends silently;
-/// - W and H are written; a failure raises EInOutError (file closed first);
-/// - the body goes out in blocks; at the first failed write, "[!] ERROR : Can not write data
+/// - a body over MaxTextureBodyBytes: a "[!] " line, end;
+/// - the file is created (ReplacingFileSink: a temporary beside it that takes its name once
+///   whole, so that an interrupted save never leaves a cut file); if it cannot be, the save ends
+///   silently;
+/// - W and H are written; a failure raises ETextureWriteError (file closed first);
+/// - the body is made and goes out block by block (memory stays one block, whatever the size);
+///   at the first failed write, "[!] ERROR : Can not write data
 ///   to disk ! " and "[!] ERROR = 0x" + the errno (or 101 for a short write) in 8 upper-case
-///   hex digits, the file is closed keeping the bytes before, end;
+///   hex digits, the file is closed, end;
 /// - the file is closed, "[i] Completed writing to " + the name without its folder.
-/// A failing close raises EInOutError. EInOutError codes go through InOutCodeFromErrno.
+/// A failing close raises ETextureWriteError. Its codes go through InOutCodeFromErrno. After a
+/// failed write or close the name holds what `keeps` says: with WhatWasWritten, the bytes
+/// before the failure, as a file written in place would; a signal that ends the process
+/// meanwhile leaves the old file in any case.
 /// showOperationPage may be empty (nothing to show, e.g. the batch converter).
 /// Returns how the save ended, for callers that have to report it beyond the log (the batch
 /// converter's exit code); the windowed program ignores it.
 TextureSaveResult SaveTextureFile(const std::string& fileName, const ValueStore& store, std::string_view widthText,
                                   std::string_view heightText, OperationLog& log,
-                                  const std::function<void()>& showOperationPage);
+                                  const std::function<void()>& showOperationPage,
+                                  TextureFailureKeeps keeps = TextureFailureKeeps::WhatWasWritten);
 
 }  // namespace quorvel

@@ -279,8 +279,27 @@ def picture_source_seeds():
     write("picture_source", "mono-vertical-odd", seed(26, 0, 0, 2, 0, 7, 11))
 
 
+def file_handling_seeds():
+    # Reading path: header (read sizes, size hint), then a source.
+    sources = dict(C_SOURCES)
+    sources["nul-early"] = b"0x1, \0 0x2,"
+    sources["utf16-le"] = b"\xff\xfe" + "{0x10, 0x20, 0x30}\r\n".encode("utf-16-le")
+    sources["utf16-be-zero-unit"] = b"\xfe\xff" + "0x1,\0".encode("utf-16-be")
+    sources["rtf-trailing-nuls"] = b"{\\rtf1\\ansi 0x10, 0x20}\0\0\0"
+    sources["rtf-prefix-then-nul"] = b"{\\rt\0"
+    for pattern, hint in ((0x00, 0), (0x1B, 1), (0xE4, 2), (0xFF, 3)):
+        for name, source in sources.items():
+            write("file_handling", "read-%02x-%d-%s" % (pattern, hint, name), bytes([pattern, hint, 0, 0]) + source)
+    # Writing path: bit 7 of byte 1, the ending and policy bits, a block size.
+    for ending in range(4):
+        for flags in (0, 4, 8, 12):
+            write("file_handling", "write-%d-%d" % (ending, flags),
+                  bytes([0, 0x80, ending | flags, 6]) + C_SOURCES["xxd-array"])
+
+
 if __name__ == "__main__":
     csource_seeds()
+    file_handling_seeds()
     scanner_seeds()
     rtf_seeds()
     int_convert_seeds()

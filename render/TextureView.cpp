@@ -35,4 +35,20 @@ void DrawPixelView(Surface& surface, const ValueStore& store, std::int32_t width
   }
 }
 
+void ViewColors(const ValueStore& store, std::int32_t width, std::int32_t y, std::int64_t x, std::int64_t count,
+                std::uint32_t* colors) {
+  // As DrawPixelView places them: on rows below SurfaceSize, pixel k = y * width + column for
+  // the columns below min(width, SurfaceSize) that the pixel view reaches.
+  std::int64_t drawnEnd = x;
+  const std::int64_t first = static_cast<std::int64_t>(y) * width;
+  if (y < SurfaceSize) {
+    const std::int64_t columns = std::min<std::int64_t>(
+        {static_cast<std::int64_t>(width), SurfaceSize, std::max<std::int64_t>(store.PixelCount() - first, 0)});
+    drawnEnd = std::clamp<std::int64_t>(columns, x, x + count);
+  }
+  std::int64_t i = x;
+  for (; i < drawnEnd; ++i) colors[i - x] = store.Pixel(static_cast<std::int32_t>(first + i)).Color();
+  for (; i < x + count; ++i) colors[i - x] = clBlack;
+}
+
 }  // namespace quorvel

@@ -19,4 +19,12 @@ void DrawTextureView(Surface& surface, const ValueStore& store, std::int32_t wid
 /// The pixel walk alone, onto an existing surface.
 void DrawPixelView(Surface& surface, const ValueStore& store, std::int32_t width);
 
+/// What DrawTextureView(surface, store, width, SurfaceSize, SurfaceSize) leaves on a surface,
+/// read without one: the colours (r + 256 g + 65536 b) of `count` pixels of row y from column x
+/// on, into colors, black wherever no pixel lands and beyond the surface (whose brush is black
+/// then). A saved file needs only its own region of the picture, so a small picture costs no
+/// 2048 x 2048 surface. Precondition: width >= 1, y >= 0, x >= 0.
+void ViewColors(const ValueStore& store, std::int32_t width, std::int32_t y, std::int64_t x, std::int64_t count,
+                std::uint32_t* colors);
+
 }  // namespace quorvel

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValidCase{"valueAfterEquals", {"--width=64", "--height=", "a.c", "--tex=t.tex"}, "a.c", "64", "", {}, "t.tex", {}, false},
         // A value that looks like an option is still the value: widths may be negative.
         ValidCase{"negativeWidth", {"--width", "-3", "--height", "--x", "a.c", "--png", "-"}, "a.c", "-3", "--x", {}, {}, "-", false},
-        ValidCase{"lastOneWins", {"-q", "--width", "1", "--width", "2", "--bmp", "x", "--bmp", "y", "a.c"}, "a.c", "2", "256", "y", {}, {}, true},
+        ValidCase{"lastOneWins", {"-q", "--width", "1", "--width", "2", "--bmp", "y", "a.c"}, "a.c", "2", "256", "y", {}, {}, true},
         ValidCase{"standardInput", {"--quiet", "-", "--tex", "t", "--png", "p", "--bmp", "b"}, "-", "256", "256", "b", "t", "p", true},
         ValidCase{"dashDashEndsOptions", {"--bmp", "b", "--", "-q"}, "-q", "256", "256", "b", {}, {}, false},
         ValidCase{"widthWithBlank", {"--width", " 64", "a.c", "--bmp", "b"}, "a.c", " 64", "256", "b", {}, {}, false}),
@@ -83,6 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"missingValue", {"a.c", "--bmp"}, "option '--bmp' needs a value"},
         UsageCase{"twoSources", {"a.c", "b.c", "--bmp", "b"}, "more than one SOURCE: 'a.c' and 'b.c'"},
         UsageCase{"emptyFileName", {"a.c", "--tex="}, "option '--tex' needs a file name"},
+        // An output given twice would silently lose the first; a forgotten value would take
+        // the next option as a file name and the rest as SOURCEs.
+        UsageCase{"outputTwice", {"-q", "--bmp", "x", "--bmp=y", "a.c"}, "option '--bmp' given twice"},
+        UsageCase{"forgottenValue", {"--bmp", "--tex", "x.tex", "src.c"},
+                  "option '--bmp' needs a value, but the next argument is the option '--tex'"},
+        UsageCase{"forgottenValueBeforeAFlag", {"a.c", "--width", "-q", "--bmp", "b"},
+                  "option '--width' needs a value, but the next argument is the option '-q'"},
         // The error comes first when it comes before the help.
         UsageCase{"errorBeforeHelp", {"--bogus", "--help"}, "unknown option '--bogus'"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -320,5 +322,171 @@ TEST(Examples, ConvertToTheirPictures) {
   EXPECT_EQ(board.Color(8, 0), Color(0x30, 0x3C, 0x78));
   EXPECT_EQ(board.Color(8, 8), Color(0xF0, 0xE6, 0xC8));
 }
+
+}  // namespace
+
+namespace {
+
+// Outputs that would destroy the source or each other are refused before anything is written.
+struct OverlapCase {
+  const char* name;
+  std::function<Args(const TempFolder&, const std::string& source)> args;  // options before the source
+  std::string message;  // "SRC" is the source's name, "DIR" the folder
+};
+
+void PrintTo(const OverlapCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputOverlaps : public ::testing::TestWithParam<OverlapCase> {
+protected:
+  TempFolder temp;
+};
+
+TEST_P(OutputOverlaps, AreUsageErrorsThatTouchNothing) {
+  const OverlapCase& c = GetParam();
+  const std::string source = temp.Write("src.c", kSmallSource);
+  Args args = {"-q"};
+  for (const std::string& arg : c.args(temp, source)) args.push_back(arg);
+  args.push_back(source);
+  const ConvertRun run = RunConvert(args);
+  std::string expected = c.message;
+  for (const auto& [mark, text] : {std::pair<std::string, std::string>{"SRC", source}, {"DIR", temp.Root()}})
+    for (std::size_t at; (at = expected.find(mark)) != std::string::npos;) expected.replace(at, mark.size(), text);
+  EXPECT_EQ(run.Code, 2);
+  EXPECT_EQ(run.Err, "quorvel-convert: " + expected + "\n");
+  EXPECT_EQ(ReadOrEmpty(source), kSmallSource) << "the source is gone";
+  for (const char* name : {"a.bmp", "b.png", "-"}) EXPECT_FALSE(FileExists(temp.Path(name))) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputOverlaps,
+    ::testing::Values(
+        OverlapCase{"BitmapOverTheSource", [](const TempFolder&, const std::string& s) { return Args{"--bmp", s}; },
+                    "--bmp 'SRC' is the source 'SRC' itself: writing it would destroy the source"},
+        OverlapCase{"TextureOverTheSource", [](const TempFolder&, const std::string& s) { return Args{"--tex", s}; },
+                    "--tex 'SRC' is the source 'SRC' itself: writing it would destroy the source"},
+        OverlapCase{"ThroughASymbolicLink",
+                    [](const TempFolder& t, const std::string& s) {
+                      std::filesystem::create_symlink(s, t.Path("link.png"));
+                      return Args{"--png", t.Path("link.png")};
+                    },
+                    "--png 'DIR/link.png' is the source 'SRC' itself: writing it would destroy the source"},
+        OverlapCase{"ThroughAHardLink",
+                    [](const TempFolder& t, const std::string& s) {
+                      std::filesystem::create_hard_link(s, t.Path("hard.bmp"));
+                      return Args{"--bmp", t.Path("hard.bmp")};
+                    },
+                    "--bmp 'DIR/hard.bmp' is the source 'SRC' itself: writing it would destroy the source"},
+        OverlapCase{"TwoOutputsOneNewFile",
+                    [](const TempFolder& t, const std::string&) {
+                      return Args{"--bmp", t.Path("a.bmp"), "--png", t.Root() + "/./a.bmp"};
+                    },
+                    "--bmp 'DIR/a.bmp' and --png 'DIR/./a.bmp' name the same file"},
+        OverlapCase{"TwoOutputsThroughALink",
+                    [](const TempFolder& t, const std::string&) {
+                      std::filesystem::create_symlink("a.bmp", t.Path("b.png"));
+                      return Args{"--bmp", t.Path("a.bmp"), "--png", t.Path("b.png")};
+                    },
+                    "--bmp 'DIR/a.bmp' and --png 'DIR/b.png' name the same file"},
+        OverlapCase{"StandardOutputName",
+                    [](const TempFolder&, const std::string&) { return Args{"--bmp", "-"}; },
+                    "--bmp '-': a picture does not go to standard output; name a file ('./-' for a file named '-')"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OutputDevices, MayBeNamedTwice) {
+  // /dev/null for every kind (a timing run, a check that the source converts) loses nothing.
+  TempFolder temp;
+  const std::string source = temp.Write("src.c", kSmallSource);
+  EXPECT_EQ(RunConvert({"-q", "--bmp", "/dev/null", "--png", "/dev/null", "--tex", "/dev/null", source}).Code, 0);
+}
+
+}  // namespace
+
+namespace {
+
+/// text in UTF-16 with its byte order mark (text is ASCII here).
+std::string Utf16(const std::string& text, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char c : text) bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  return bytes;
+}
+
+TEST(Utf16Sources, ConvertAsTheirUtf8TextDoes) {
+  TempFolder temp;
+  const std::string text = GeneratedSource(100);
+  const std::string utf8 = temp.Write("utf8.c", text);
+  ASSERT_EQ(RunConvert({"-q", "--width", "10", "--bmp", temp.Path("utf8.bmp"), "--tex", temp.Path("utf8.tex"), utf8}).Code,
+            0);
+  for (const bool bigEndian : {false, true}) {
+    const std::string name = bigEndian ? "be" : "le";
+    const std::string source = temp.Write(name + ".c", Utf16(text, bigEndian));
+    const ConvertRun run = RunConvert(
+        {"-q", "--width", "10", "--bmp", temp.Path(name + ".bmp"), "--tex", temp.Path(name + ".tex"), source});
+    ASSERT_EQ(run.Code, 0) << name << ": " << run.Err;
+    EXPECT_EQ(ReadOrEmpty(temp.Path(name + ".bmp")), ReadOrEmpty(temp.Path("utf8.bmp"))) << name;
+    EXPECT_EQ(ReadOrEmpty(temp.Path(name + ".tex")), ReadOrEmpty(temp.Path("utf8.tex"))) << name;
+  }
+  // The same units without the mark are bytes holding NULs: refused as before.
+  const std::string unmarked = temp.Write("unmarked.c", Utf16(text, false).substr(2));
+  const ConvertRun refused = RunConvert({"-q", "--bmp", temp.Path("x.bmp"), unmarked});
+  EXPECT_EQ(refused.Code, 3);
+  EXPECT_EQ(refused.Err, "quorvel-convert: cannot read '" + unmarked + "': it holds a NUL byte, so it is no source text\n");
+  // And through standard input, the way a shell pipes a Windows editor's file.
+  const ConvertRun piped = RunConvert({"-q", "--width", "10", "--bmp", temp.Path("in.bmp"), "-"}, Utf16(text, false));
+  ASSERT_EQ(piped.Code, 0) << piped.Err;
+  EXPECT_EQ(ReadOrEmpty(temp.Path("in.bmp")), ReadOrEmpty(temp.Path("utf8.bmp")));
+}
+
+}  // namespace
+
+#include "BitmapFile.h"
+#include "MemorySink.h"
+#include "PngFile.h"
+#include "TextureView.h"
+
+namespace {
+
+using namespace quorvel;
+
+struct ViewCase {
+  const char* name;
+  std::int32_t values;  // stored values: entry i holds i * 2654435761 (any bits)
+  std::int32_t width, height;
+};
+
+void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
+
+class PictureWithoutSurface : public ::testing::TestWithParam<ViewCase> {};
+
+// The converter saves the picture View Texture leaves on a fresh surface without drawing one:
+// the files must be the drawn surface's, byte for byte.
+TEST_P(PictureWithoutSurface, SavesTheDrawnSurfacesBytes) {
+  const ViewCase& c = GetParam();
+  auto store = std::make_unique<ValueStore>();
+  for (std::int32_t i = 0; i < c.values && i < MaxValues; ++i) store->ValueBuffer[i] = static_cast<std::int32_t>(i * 2654435761u);
+  store->ValueCount = c.values;
+  auto surface = std::make_unique<Surface>();
+  DrawTextureView(*surface, *store, c.width, SurfaceSize, SurfaceSize);
+  const PictureColors picture = [&](std::int32_t y, std::int64_t x, std::int64_t count, std::uint32_t* colors) {
+    ViewColors(*store, c.width, y, x, count, colors);
+  };
+  MemorySink drawnBmp, readBmp, drawnPng, readPng;
+  WriteBitmap(drawnBmp, *surface, c.width, c.height);
+  WriteBitmapColors(readBmp, c.width, c.height, picture);
+  EXPECT_TRUE(drawnBmp.Bytes == readBmp.Bytes) << "BMP";
+  WritePng(drawnPng, *surface, c.width, c.height);
+  WritePngColors(readPng, c.width, c.height, picture);
+  EXPECT_TRUE(drawnPng.Bytes == readPng.Bytes) << "PNG";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PictureWithoutSurface,
+    ::testing::Values(ViewCase{"FewPixels", 10, 4, 3}, ViewCase{"OneColumn", 300, 1, 120},
+                      ViewCase{"MorePixelsThanTheRegion", 30000, 64, 32},
+                      ViewCase{"WiderThanTheSurface", 3 * 2100 * 3, 2100, 5},
+                      ViewCase{"WiderThanASpan", 3 * 17000 * 2, 17000, 3},
+                      ViewCase{"HigherThanTheSurface", 3 * 2 * 2100, 2, 2100},
+                      ViewCase{"FullStore", MaxValues, 2048, 2050},
+                      ViewCase{"NothingStored", 0, 7, 7}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -93,6 +93,29 @@ TEST_F(TextureFileTest, BodyPlacesPixelsByWidthAndDropsRowsFromHeightOn) {
   }
 }
 
+TEST_F(TextureFileTest, BodyMadeInBlocksIsTheWalkedBodyWhateverTheBlockEdges) {
+  // The reference places every pixel of the walk by its column and row, as the save is
+  // specified; the saves make the body in blocks whose edges cut pixels anywhere.
+  store->ValueCount = 3 * 40 + 1;
+  for (int i = 0; i < 3 * 41; ++i) store->ValueBuffer[i] = 0x100 * i + 7 * i + 1;
+  for (const auto& [width, height] : {std::pair{7, 5}, std::pair{5, 9}, std::pair{64, 1}, std::pair{1, 64}}) {
+    Bytes walked(TextureBodyBytes(width, height));
+    WalkPixels(*store, width, [&](std::int32_t, std::int32_t x, std::int32_t y, Rgb rgb) {
+      if (y >= height) return;
+      const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
+      walked[at] = rgb.r;
+      walked[at + 1] = rgb.g;
+      walked[at + 2] = rgb.b;
+    });
+    for (std::size_t blockBytes : {1, 2, 4, 5, 16, 1000}) {
+      Bytes made(walked.size(), 0xEE);  // every byte must be written, zeros included
+      for (std::size_t at = 0; at < made.size(); at += blockBytes)
+        FillTextureBody(*store, width, height, at, made.data() + at, std::min(blockBytes, made.size() - at));
+      EXPECT_EQ(made, walked) << width << " x " << height << " in blocks of " << blockBytes;
+    }
+  }
+}
+
 TEST_F(TextureFileTest, BodyReadsTheLastPixelOfAFullStorePastItsEnd) {
   // ValueCount = MaxValues: the last pixel takes entry 4194303 and two entries beyond the
   // store, which read as 0.

@@ -40,7 +40,10 @@ enum class Target {
   FolderAsFile,
 };
 
-enum class After { Device, PrefixOfLimit, Untouched, Absent, Directory };
+// PrefixOfLimit: the name holds the bytes written before the failure (the .tex save, as
+// specified); OldFileKept: the name still holds the file it held before the save (a bitmap
+// save replaces a file only once the new one is whole).
+enum class After { Device, PrefixOfLimit, OldFileKept, Untouched, Absent, Directory };
 
 struct Fault {
   const char* name;
@@ -80,6 +83,7 @@ Staged Stage(const Fault& fault, const TempFolder& dir, const std::string& fileN
     }
     case Target::SizeLimit:
       s.path = dir.Path(fileName);
+      if (fault.after == After::OldFileKept) WriteFileBytes(s.path, Original);
       s.prepareChild = [limit = fault.limit] {
         signal(SIGXFSZ, SIG_IGN);  // else the write at the limit kills the process instead of failing
         rlimit r{};
@@ -120,6 +124,10 @@ Staged Stage(const Fault& fault, const TempFolder& dir, const std::string& fileN
 }
 
 void CheckAfter(const Fault& fault, const std::string& path, const Bytes& complete) {
+  // Whatever happened, no temporary is left beside the file.
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path(), error))
+    EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << "left behind: " << entry.path();
   switch (fault.after) {
     case After::Device:
       break;
@@ -129,6 +137,9 @@ void CheckAfter(const Fault& fault, const std::string& path, const Bytes& comple
       EXPECT_EQ(ReadFileBytes(path), Bytes(complete.begin(), complete.begin() + fault.limit));
       break;
     }
+    case After::OldFileKept:
+      EXPECT_EQ(ReadFileBytes(path), Original);
+      break;
     case After::Untouched: {
       struct stat st {};
       EXPECT_EQ(ReadFileBytes(path), Original);
@@ -228,16 +239,16 @@ INSTANTIATE_TEST_SUITE_P(Texture, TextureFaultTest, ::testing::ValuesIn(TextureF
 using BitmapFaultTest = WriteFaultTest;
 const Fault BitmapFaults[] = {
     {"DevFull", Target::DevFull, 0, {}, "EWriteError: Stream write error", After::Device},
-    {"LimitInsideHeaders", Target::SizeLimit, 30, {}, "EWriteError: Stream write error", After::PrefixOfLimit},
-    {"LimitAtPixels", Target::SizeLimit, 54, {}, "EWriteError: Stream write error", After::PrefixOfLimit},
-    {"LimitInsidePixels", Target::SizeLimit, 100000, {}, "EWriteError: Stream write error", After::PrefixOfLimit},
+    {"LimitInsideHeaders", Target::SizeLimit, 30, {}, "EWriteError: Stream write error", After::OldFileKept},
+    {"LimitAtPixels", Target::SizeLimit, 54, {}, "EWriteError: Stream write error", After::OldFileKept},
+    {"LimitInsidePixels", Target::SizeLimit, 100000, {}, "EWriteError: Stream write error", After::OldFileKept},
     {"ReadOnlyFile", Target::ReadOnlyFile, 0, {}, "EFCreateError: Cannot create file %s", After::Untouched},
     {"NoRightsFolder", Target::NoRightsFolder, 0, {}, "EFCreateError: Cannot create file %s", After::Absent},
     {"MissingFolder", Target::MissingFolder, 0, {}, "EFCreateError: Cannot create file %s", After::Absent},
     {"FolderAsFile", Target::FolderAsFile, 0, {}, "EFCreateError: Cannot create file %s", After::Directory},
 };
 
-TEST_P(BitmapFaultTest, SaveRaisesAndKeepsWhatWasWritten) {
+TEST_P(BitmapFaultTest, SaveRaisesAndKeepsTheOldFile) {
   const Fault& fault = GetParam();
   const Staged staged = Stage(fault, dir, "picture.bmp");
   if (!staged.skip.empty()) GTEST_SKIP() << staged.skip;

@@ -187,3 +187,22 @@ TEST(TextureAtTheFormatLimit, BodyLengthIsExactAroundTheLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The largest body the save writes, just under 2 GiB, goes out block by block: the save's
+// memory stays one block (it once built the whole body first).
+TEST(TextureAtTheFormatLimit, TheLargestBodyIsStreamedInOneBlockOfMemory) {
+  auto store = std::make_unique<ValueStore>();
+  for (int i = 0; i < 9; ++i) store->ValueBuffer[i] = 0x41 + i;
+  store->ValueCount = 9;
+  store->IsParsed = true;
+  RecordedLog log;
+  AllocationWatch watch;
+  const TextureSaveResult result = SaveTextureFile("/dev/null", *store, "715827882", "1", log, {});
+  EXPECT_LE(watch.LargestRequest(), SmallAllocation);
+  EXPECT_EQ(result.Outcome, TextureSaveOutcome::Completed);
+  EXPECT_EQ(log.Lines.back(), "[i] Completed writing to null");
+}
+
+}  // namespace

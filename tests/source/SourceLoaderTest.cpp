@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
 #include <cstdlib>
 #include <filesystem>
@@ -75,6 +81,18 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"RtfWithNulIsPlainText", "{\\rtf1 a\\'00b}", u"{\\rtf1 a\\'00b}"},
         DecodeCase{"RtfUnicodeNulIsPlainText", "{\\rtf1 \\u0 ?\xE9}", u"{\\rtf1 \\u0 ?\u00E9}"},
         DecodeCase{"RtfNotAtTheStart", " {\\rtf1 a}", u" {\\rtf1 a}"},
+        // UTF-16 with its byte order mark, either order; a unit that is zero refuses it, a
+        // surrogate without its partner shows as U+FFFD, an odd length is no UTF-16.
+        DecodeCase{"Utf16LittleEndian", "\xFF\xFE" "0\0x\0" "1\0,\0\r\0\n\0"s, u"0x1,\r\n"},
+        DecodeCase{"Utf16BigEndian", "\xFE\xFF\0" "0\0x\0" "1\0,\x20\xAC"s, u"0x1,\u20AC"},
+        DecodeCase{"Utf16BomOnly", "\xFF\xFE", u""},
+        DecodeCase{"Utf16SurrogatePair", "\xFF\xFE\x3D\xD8\x00\xDE"s, u"\U0001F600"},
+        DecodeCase{"Utf16LoneSurrogates", "\xFF\xFE\x3D\xD8" "a\0\x00\xDE"s, u"\uFFFDa\uFFFD"},
+        DecodeCase{"Utf16HighSurrogateLast", "\xFE\xFF\xD8\x3D", u"\uFFFD"},
+        DecodeCase{"Utf16ZeroUnit", "\xFF\xFE" "a\0\0\0"s, nullopt},
+        DecodeCase{"Utf16OddLengthIsPlainText", "\xFF\xFE" "abc", u"\u00FF\u00FEabc"},
+        DecodeCase{"Utf16OddLengthWithNul", "\xFF\xFE" "a\0b"s, nullopt},
+        DecodeCase{"NoBomWithNulsIsRefused", "0\0x\0" "1\0,\0"s, nullopt},
         // A NUL anywhere in the plain text: refused.
         DecodeCase{"Nul", "0x1,\0"s, nullopt},
         DecodeCase{"NulInWindows1252", "\xE9\0"s, nullopt},
@@ -223,6 +241,163 @@ TEST(LoadSourceFile, UnreadableRegularFile) {
   const std::string path = "/proc/self/mem";
   if (!IsExistingFile(path)) GTEST_SKIP() << path << " is not available here";
   EXPECT_EQ(MessageOf<EFOpenError>([&] { LoadSourceFile(path); }), "Cannot open file " + path);
+}
+
+}  // namespace
+
+namespace {
+
+/// A source handed out `chunk` bytes per read from `bytes`, then `tail` forever (an endless
+/// device) when one is given. Counts what was asked of it, and stops a runaway reader with an
+/// error once it has handed out `limit` bytes.
+struct FakeSource {
+  std::string bytes;
+  std::size_t chunk = 1 << 20;
+  std::optional<char> tail;
+  std::size_t limit = 8 << 20;
+  std::size_t handedOut = 0;
+  int reads = 0;
+
+  SourceReadSome Reader() {
+    return [this](char* into, std::size_t n) -> std::ptrdiff_t {
+      ++reads;
+      if (handedOut >= limit) return -EFBIG;
+      const std::size_t take = std::min(n, chunk);
+      std::size_t given = 0;
+      for (; given < take; ++given, ++handedOut) {
+        if (handedOut < bytes.size()) into[given] = bytes[handedOut];
+        else if (tail) into[given] = *tail;
+        else break;
+      }
+      return static_cast<std::ptrdiff_t>(given);
+    };
+  }
+};
+
+struct EarlyStopCase {
+  const char* name;
+  std::string bytes;
+  std::optional<char> tail;    // an endless run of this byte after the bytes
+  bool holdsNul;
+  std::size_t kept;            // bytes kept when refused
+};
+
+void PrintTo(const EarlyStopCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadingStopsAtTheFirstNul : public ::testing::TestWithParam<EarlyStopCase> {};
+
+TEST_P(ReadingStopsAtTheFirstNul, WithoutReadingOn) {
+  const EarlyStopCase& c = GetParam();
+  FakeSource source{c.bytes, 4096, c.tail};
+  const SourceBytes read = ReadSourceBytes(source.Reader(), 0);
+  ASSERT_EQ(read.Error, 0) << "read on for " << source.handedOut << " bytes";
+  EXPECT_EQ(read.HoldsNul, c.holdsNul);
+  if (c.holdsNul) {
+    EXPECT_EQ(read.Bytes(), std::string_view(c.bytes).substr(0, c.kept));
+    // One 64 KiB block at most: never the rest of an endless input.
+    EXPECT_LE(source.handedOut, std::size_t{1} << 16);
+  } else {
+    EXPECT_EQ(read.Bytes(), c.bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, ReadingStopsAtTheFirstNul,
+    ::testing::Values(
+        EarlyStopCase{"DevZero", "", '\0', true, 0},
+        EarlyStopCase{"TextThenZeros", "0x1, 0x2,", '\0', true, 9},
+        EarlyStopCase{"NulAfterSomeChunks", std::string(10000, 'a') + "\0b"s, std::nullopt, true, 10000},
+        EarlyStopCase{"Utf16ZeroUnit", "\xFF\xFE" "a\0\0\0b\0"s, std::nullopt, true, 4},
+        EarlyStopCase{"Utf16BigEndianZeroUnit", "\xFE\xFF\0a\0\0"s, '\0', true, 4},
+        // NUL bytes inside UTF-16 units, and a zero unit straddling no unit boundary, are no stop.
+        EarlyStopCase{"Utf16AsciiUnits", "\xFF\xFE" "a\0b\0"s, std::nullopt, false, 0},
+        EarlyStopCase{"Utf16ZerosAcrossUnits", "\xFF\xFE" "\x01\0\0\x02"s, std::nullopt, false, 0},
+        EarlyStopCase{"RtfReadsOn", "{\\rtf1 a}\0\0\0"s, std::nullopt, false, 0},
+        EarlyStopCase{"ShortRtfPrefixIsPlain", "{\\r\0"s, std::nullopt, true, 3},
+        EarlyStopCase{"LoneBomByteThenNul", "\xFF\0"s, std::nullopt, true, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadSourceBytes, AgreesWithTheWholeDecodeWhateverTheReadSizes) {
+  const std::string inputs[] = {
+      "",          "0x1,",          "0x1,\0 0x2,"s, "\xFF\xFE" "0\0x\0" "1\0,\0"s, "\xFE\xFF\0" "0\0x\0" "1\0,"s,
+      "\xFF\xFE" "0\0\0\0"s,      "\xFF\xFE" "0"s, "{\\rtf1 a}\0"s, "{\\rtf1 a\\'00}"s, "\xEF\xBB\xBF\0"s,
+      "{\\rt"s,    "\xFF"s,         "\xFE"s,        "{\\rtf1 {\\*\\x \0} 0x7,}"s,
+  };
+  for (const std::string& bytes : inputs) {
+    for (std::size_t chunk : {1, 2, 3, 5, 7, 65536}) {
+      FakeSource source{bytes, chunk};
+      const SourceBytes read = ReadSourceBytes(source.Reader(), chunk == 3 ? bytes.size() : 0);
+      ASSERT_EQ(read.Error, 0);
+      const std::optional<std::u16string> verdict = read.HoldsNul ? std::nullopt : DecodeSourceBytes(read.Bytes());
+      EXPECT_EQ(verdict, DecodeSourceBytes(bytes)) << testing::PrintToString(bytes) << " in reads of " << chunk;
+    }
+  }
+}
+
+TEST(ReadSourceBytes, SizeHintsThatAreWrongChangeNothing) {
+  const std::string bytes(200000, 'x');
+  for (std::size_t hint : {std::size_t{0}, std::size_t{10}, bytes.size(), bytes.size() * 3}) {
+    FakeSource source{bytes};
+    const SourceBytes read = ReadSourceBytes(source.Reader(), hint);
+    EXPECT_EQ(read.Bytes(), bytes) << "hint " << hint;
+  }
+}
+
+TEST(ReadSourceBytes, AFailedReadGivesItsErrorAndNoBytes) {
+  int calls = 0;
+  const SourceBytes read = ReadSourceBytes([&](char* into, std::size_t) -> std::ptrdiff_t {
+    if (++calls == 1) {
+      into[0] = 'a';
+      return 1;
+    }
+    return -EIO;
+  });
+  EXPECT_EQ(read.Error, EIO);
+  EXPECT_EQ(read.Bytes(), "");
+  EXPECT_FALSE(read.HoldsNul);
+}
+
+TEST_F(SourceFiles, AFileCutShortWhileReadGivesTheBytesThatWereThere) {
+  // The file shrinks from 1 MiB to 100 bytes between two reads, as when an editor rewrites
+  // it while a watch script converts it. A mapping of the file would fault here; in a child,
+  // so that such a fault shows as a signal and not as the end of the test program.
+  const std::string path = Write("shrinking.c", std::string(1 << 20, 'a'));
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) _exit(10);
+    bool cut = false;
+    const SourceBytes read = ReadSourceBytes(
+        [&](char* into, std::size_t n) -> std::ptrdiff_t {
+          const ssize_t got = ::read(fd, into, std::min<std::size_t>(n, 4096));
+          if (!cut && truncate(path.c_str(), 100) == 0) cut = true;
+          return got < 0 ? -errno : got;
+        },
+        1 << 20);
+    _exit(read.Error == 0 && !read.HoldsNul && read.Bytes() == std::string(4096, 'a') ? 0 : 11);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  // The descriptor reader too: a file cut after it was sized reads as what is left.
+  const std::string again = Write("cut.c", std::string(300000, 'b'));
+  const int fd = open(again.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(truncate(again.c_str(), 5), 0);
+  const SourceBytes read = ReadSourceDescriptor(fd);
+  close(fd);
+  EXPECT_EQ(read.Bytes(), "bbbbb");
+}
+
+TEST_F(SourceFiles, LoadingNeverWaitsForAPipesWriter) {
+  // A pipe put where the chosen file was: no writer ever comes, and the load must not wait for one.
+  const std::string pipe = (dir_ / "pipe.c").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(LoadSourceFile(pipe), u"");
 }
 
 }  // namespace

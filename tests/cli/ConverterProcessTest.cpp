@@ -1,0 +1,316 @@
+// The real quorvel-convert in a process of its own, as a hostile world runs it: sources that
+// change or never end, outputs over the source, interrupted and concurrent writes, a log
+// reader that goes away, odd standard streams and limits. A run that hangs is ended by the
+// watchdog of RunProcess and fails its test.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FileContents.h"
+#include "ProcessRun.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVEL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVEL_TEST_ASAN 1
+#endif
+#endif
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+constexpr const char* kSmallSource = "{ 0x10, 0x20, 0x30, 0x40, 0x50, 0x60 }";
+const std::string kOld = "keep me";
+
+/// A C array of `pixels` triples, pixel k = (k mod 256, k div 256 mod 256, 0x55), 12 literals a line.
+std::string GeneratedSource(int pixels) {
+  std::string text = "const unsigned char t[] = {\n";
+  char literal[24];
+  for (int k = 0; k < pixels; ++k) {
+    std::snprintf(literal, sizeof literal, "0x%02x, 0x%02x, 0x55,", k & 255, (k >> 8) & 255);
+    text += literal;
+    text += k % 4 == 3 ? "\n" : " ";
+  }
+  return text + "};\n";
+}
+
+std::string ReadOrEmpty(const std::string& path) {
+  std::string bytes;
+  ReadFile(path, bytes);
+  return bytes;
+}
+
+/// Names in the folder that are temporaries of the writers (hidden, ending ".tmp").
+std::vector<std::string> Temporaries(const TempFolder& dir) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Root())) {
+    const std::string name = entry.path().filename();
+    if (name.ends_with(".tmp")) found.push_back(name);
+  }
+  return found;
+}
+
+void ExpectNotHung(const ProcessEnd& end) { ASSERT_FALSE(end.hung) << "still running after two minutes"; }
+
+class ConverterProcess : public ::testing::Test {
+ protected:
+  TempFolder temp;
+};
+
+// A shrinking source.
+
+TEST_F(ConverterProcess, ASourceRewrittenWhileItIsReadNeverEndsTheRunBySignal) {
+  // An exporter rewriting the file (cut to nothing, then written again) while a watch script
+  // converts it. Whatever the converter sees, it reports or converts it; it never dies.
+  const std::string source = temp.Write("busy.c", GeneratedSource(200000));
+  const std::string text = ReadOrEmpty(source);
+  std::atomic<bool> stop{false};
+  std::thread rewriter([&] {
+    while (!stop) {
+      std::ofstream(source, std::ios::binary | std::ios::trunc)
+          .write(text.data(), static_cast<std::streamsize>(text.size()));
+      truncate(source.c_str(), 1000);
+    }
+  });
+  std::vector<ProcessEnd> ends;
+  for (int run = 0; run < 20; ++run)
+    ends.push_back(RunProcess({{"-q", "--width", "64", "--bmp", temp.Path("busy.bmp"), source}}));
+  stop = true;
+  rewriter.join();
+  for (const ProcessEnd& end : ends) {
+    ExpectNotHung(end);
+    ASSERT_TRUE(end.exited) << "ended by signal " << end.signal;
+    EXPECT_TRUE(end.code == 0 || end.code == 1 || end.code == 3) << end.code << ": " << end.err;
+  }
+}
+
+// Endless and giant inputs.
+
+struct EndlessCase {
+  const char* name;
+  std::string source;         // SOURCE; "SPARSE" is a 5 GB sparse file made by the test
+  std::string standardInput;  // read as standard input when SOURCE is "-"
+  std::string shownAs;        // how the message names it
+};
+
+void PrintTo(const EndlessCase& c, std::ostream* os) { *os << c.name; }
+
+class EndlessInputs : public ConverterProcess, public ::testing::WithParamInterface<EndlessCase> {};
+
+TEST_P(EndlessInputs, AreRefusedAtTheirFirstNul) {
+  const EndlessCase& c = GetParam();
+  std::string source = c.source;
+  if (source == "SPARSE") {
+    source = temp.Path("sparse.c");
+    const int fd = open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const bool sized = ftruncate(fd, off_t{5} << 30) == 0;
+    close(fd);
+    if (!sized) GTEST_SKIP() << "no sparse 5 GB file on this file system";
+  }
+  ProcessSetup setup{{"-q", "--bmp", temp.Path("x.bmp"), source}};
+  if (!c.standardInput.empty()) {
+    setup.input = ProcessSetup::Input::ReadFrom;
+    setup.inputPath = c.standardInput;
+  }
+  const ProcessEnd end = RunProcess(setup);
+  ExpectNotHung(end);
+  EXPECT_EQ(end.code, 3);
+  const std::string name = c.shownAs.empty() ? "'" + source + "'" : c.shownAs;
+  EXPECT_EQ(end.err, "quorvel-convert: cannot read " + name + ": it holds a NUL byte, so it is no source text\n");
+  EXPECT_FALSE(FileExists(temp.Path("x.bmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, EndlessInputs,
+                         ::testing::Values(EndlessCase{"DevZero", "/dev/zero", "", ""},
+                                           EndlessCase{"DevUrandom", "/dev/urandom", "", ""},
+                                           EndlessCase{"SparseFiveGigabytes", "SPARSE", "", ""},
+                                           EndlessCase{"DevZeroAsStandardInput", "-", "/dev/zero", "standard input"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An output over the source.
+
+TEST_F(ConverterProcess, StandardInputFromTheOutputFileIsRefused) {
+  const std::string output = temp.Write("texture.c", kSmallSource);
+  ProcessSetup setup{{"-q", "--bmp", output, "-"}, ProcessSetup::Input::ReadFrom, output};
+  const ProcessEnd end = RunProcess(setup);
+  EXPECT_EQ(end.code, 2);
+  EXPECT_EQ(end.err, "quorvel-convert: --bmp '" + output +
+                         "' is the source standard input itself: writing it would destroy the source\n");
+  EXPECT_EQ(ReadOrEmpty(output), kSmallSource);
+}
+
+// Interrupted and failed writes.
+
+struct LimitCase {
+  const char* name;
+  const char* option;
+  const char* file;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class FileSizeLimit : public ConverterProcess, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(FileSizeLimit, FailsTheWriteNamesTheCauseAndKeepsTheOldFile) {
+  const LimitCase& c = GetParam();
+  const std::string source = temp.Write("in.c", GeneratedSource(64 * 64));
+  const std::string output = temp.Write(c.file, kOld);
+  ProcessSetup setup{{"-q", "--width", "64", "--height", "64", c.option, output, source}};
+  setup.fileSizeLimit = 100;  // past the headers, inside the pixels of every kind of file
+  const ProcessEnd end = RunProcess(setup);
+  ExpectNotHung(end);
+  ASSERT_TRUE(end.exited) << "ended by signal " << end.signal;
+  EXPECT_EQ(end.code, 3);
+  EXPECT_EQ(end.err, "quorvel-convert: cannot write '" + output + "': File too large\n");
+  EXPECT_EQ(ReadOrEmpty(output), kOld);
+  EXPECT_TRUE(Temporaries(temp).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, FileSizeLimit,
+                         ::testing::Values(LimitCase{"Bitmap", "--bmp", "old.bmp"},
+                                           LimitCase{"Png", "--png", "old.png"},
+                                           LimitCase{"Texture", "--tex", "old.tex"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class SignalMidRun : public ConverterProcess, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalMidRun, LeavesTheOldFileOrTheNewOneAndNoTemporary) {
+  // The signal comes once the Compile is over, while the 16 MiB bitmap is drawn or written.
+  const int signalNumber = GetParam();
+  const std::string source = temp.Write("in.c", GeneratedSource(512 * 512));
+  const Args args = {"--width", "2048", "--height", "2048", "--bmp"};
+  Args reference = args;
+  reference.insert(reference.end(), {temp.Path("reference.bmp"), source});
+  ASSERT_EQ(RunProcess({reference}).code, 0);
+  const std::string complete = ReadOrEmpty(temp.Path("reference.bmp"));
+
+  const std::string output = temp.Write("out.bmp", kOld);
+  Args run = args;
+  run.insert(run.end(), {output, source});
+  ProcessSetup setup{run};
+  bool sent = false;
+  setup.onError = [&](const std::string& err, int pid) {
+    if (!sent && err.find("- Total Data size is") != std::string::npos) {
+      kill(pid, signalNumber);
+      sent = true;
+    }
+  };
+  const ProcessEnd end = RunProcess(setup);
+  ExpectNotHung(end);
+  ASSERT_TRUE(sent);
+  EXPECT_TRUE(end.signal == signalNumber || (end.exited && end.code == 0)) << end.signal << " " << end.code;
+  const std::string after = ReadOrEmpty(output);
+  EXPECT_TRUE(after == kOld || after == complete) << "a cut file of " << after.size() << " bytes";
+  EXPECT_TRUE(Temporaries(temp).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalMidRun, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_F(ConverterProcess, TwoRunsWritingOneOutputLeaveOneWholeFile) {
+  const std::string source = temp.Write("in.c", GeneratedSource(512 * 512));
+  const Args args = {"-q", "--width", "2048", "--height", "2048", "--bmp"};
+  Args reference = args;
+  reference.insert(reference.end(), {temp.Path("reference.bmp"), source});
+  ASSERT_EQ(RunProcess({reference}).code, 0);
+
+  Args shared = args;
+  shared.insert(shared.end(), {temp.Path("shared.bmp"), source});
+  ProcessEnd ends[2];
+  std::thread second([&] { ends[1] = RunProcess({shared}); });
+  ends[0] = RunProcess({shared});
+  second.join();
+  for (const ProcessEnd& end : ends) EXPECT_EQ(end.code, 0) << end.err;
+  EXPECT_TRUE(ReadOrEmpty(temp.Path("shared.bmp")) == ReadOrEmpty(temp.Path("reference.bmp")));
+  EXPECT_TRUE(Temporaries(temp).empty());
+}
+
+// A log reader that goes away.
+
+TEST_F(ConverterProcess, AClosedLogStreamDoesNotStopTheFiles) {
+  // quorvel-convert ... 2>&1 | head -1: the reader has gone before the first log line.
+  const std::string source = temp.Write("in.c", kSmallSource);
+  ProcessSetup setup{{"--width", "2", "--bmp", temp.Path("a.bmp"), "--tex", temp.Path("a.tex"), source}};
+  setup.errorReaderGone = true;
+  const ProcessEnd end = RunProcess(setup);
+  ASSERT_TRUE(end.exited) << "ended by signal " << end.signal;
+  EXPECT_EQ(end.code, 0);
+  EXPECT_EQ(ReadOrEmpty(temp.Path("a.bmp")).size(), 54u + 2 * 256 * 4);
+  EXPECT_EQ(ReadOrEmpty(temp.Path("a.tex")).size(), 8u + 2 * 256 * 3);
+}
+
+// Messages that name the real cause.
+
+struct InputCase {
+  const char* name;
+  ProcessSetup::Input input;
+  std::string path;  // "FILE" and "FOLDER" are made by the test
+  std::string reason;
+};
+
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+
+class StandardInputs : public ConverterProcess, public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(StandardInputs, ThatCannotBeReadSayWhy) {
+  const InputCase& c = GetParam();
+  std::string path = c.path;
+  if (path == "FILE") path = temp.Write("written.c", "");
+  if (path == "FOLDER") path = temp.Root();
+  const ProcessEnd end = RunProcess({{"-q", "--bmp", temp.Path("x.bmp"), "-"}, c.input, path});
+  EXPECT_EQ(end.code, 3);
+  EXPECT_EQ(end.err, "quorvel-convert: cannot read standard input: " + c.reason + "\n");
+  EXPECT_FALSE(FileExists(temp.Path("x.bmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, StandardInputs,
+                         ::testing::Values(InputCase{"Closed", ProcessSetup::Input::Closed, "", "it is closed"},
+                                           InputCase{"OpenForWritingOnly", ProcessSetup::Input::WriteOnly, "FILE",
+                                                     "it is not open for reading"},
+                                           InputCase{"Folder", ProcessSetup::Input::ReadFrom, "FOLDER",
+                                                     "Is a directory"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConverterProcess, HelpThatCannotBeWrittenFails) {
+  for (const char* option : {"--help", "--version"}) {
+    ProcessSetup setup{{option}};
+    setup.outputToFull = true;
+    const ProcessEnd end = RunProcess(setup);
+    EXPECT_EQ(end.code, 3) << option;
+    EXPECT_EQ(end.err, "quorvel-convert: cannot write to standard output: No space left on device\n") << option;
+  }
+}
+
+TEST_F(ConverterProcess, OutOfMemoryNamesTheStepAndTheFile) {
+#ifdef QUORVEL_TEST_ASAN
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit this test sets";
+#endif
+  // 48 MB of source: its bytes fit under the limit, their UTF-16 text (96 MB more) does not.
+  std::string text;
+  text.reserve(48 << 20);
+  while (text.size() < (48u << 20)) text += "0x12, 0x34, 0x56, ";
+  const std::string source = temp.Write("large.c", text);
+  ProcessSetup setup{{"-q", "--bmp", temp.Path("x.bmp"), source}};
+  setup.memoryLimit = rlim_t{150} << 20;
+  const ProcessEnd end = RunProcess(setup);
+  ASSERT_TRUE(end.exited) << "ended by signal " << end.signal;
+  EXPECT_EQ(end.code, 1);
+  EXPECT_EQ(end.err, "quorvel-convert: out of memory while reading '" + source + "'\n");
+  EXPECT_FALSE(FileExists(temp.Path("x.bmp")));
+}
+
+}  // namespace
