@@ -1,6 +1,11 @@
 #include "Unit1.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -14,6 +19,7 @@
 #include "AnsiCodePage.h"
 #include "BitmapFile.h"
 #include "CompilePass.h"
+#include "Errors.h"
 #include "HexScanner.h"
 #include "IntConvert.h"
 #include "SourceLoader.h"
@@ -242,6 +248,16 @@ void TMForm::BuildLayout() {
   BtnSaveToClipboard->setEnabled(false);
   PageControl->addTab(TabSheet3, QStringLiteral("Operation"));
 
+  // Page 3, "Arrays".
+  TabSheet4 = new TArraysPage(RGB16rawData);
+  TabSheet4->setFont(PixelFont(QStringLiteral("MS Sans Serif"), 12));
+  PageControl->addTab(TabSheet4, QStringLiteral("Arrays"));
+  connect(TabSheet4, &TArraysPage::EditorWanted, this, [this] { ShowPage(1); });
+
+  // Files dropped anywhere on the window, the editor included, load as Load From File does.
+  setAcceptDrops(true);
+  RGB16rawData->viewport()->installEventFilter(this);
+
   // Tab orders.
   setTabOrder(PageControl, BtnQuit);
   setTabOrder(RGB16rawData, BtnClearSource);
@@ -258,6 +274,26 @@ void TMForm::BuildLayout() {
   SaveDialog.DefaultExt = QStringLiteral("*.tex");
   SavePictureDialog.Title = QStringLiteral("Select Bitmap File to Save");
   SavePictureDialog.Filter = QStringLiteral("Windows Bitmap (BMP)|*.bmp");
+  SetAccessibleNames();
+}
+
+void TMForm::SetAccessibleNames() {
+  // What a screen reader says for each control; buttons and the tab bar speak their own text.
+  const std::pair<QWidget*, const char*> names[] = {
+      {PageControl, "Pages"},
+      {MemoTitle, "About Quorvel"},
+      {ImageTitle, "Quorvel title picture"},
+      {RGB16rawData, "Texture source code"},
+      {OPR_LOG, "Operation log"},
+      {ComboPresetResolution, "Preset resolution"},
+      {SCREEN_WIDTH_EDIT, "Screen width"},
+      {SCREEN_HEIGHT_EDIT, "Screen height"},
+      {LabelCopyright, "Credit"},
+  };
+  for (const auto& [widget, name] : names) widget->setAccessibleName(QString::fromLatin1(name));
+  for (QPushButton* button : {BtnQuit, BtnClearSource, BtnPaste, BtnLoadFromFile, BtnVerifyCheck, BtnShowData,
+                              BtnResetScreen, BtnSaveBitmap, BtnSaveToTXTR, BtnSaveToClipboard})
+    button->setAccessibleName(button->text().remove(QLatin1Char('[')).remove(QLatin1Char(']')).trimmed());
 }
 
 template <class Control, class Signal>
@@ -396,8 +432,12 @@ void TMForm::BtnPasteClick(QObject*) {
 
 void TMForm::BtnLoadFromFileClick(QObject*) {
   if (!OpenDialog.Execute(this)) return;
-  const std::string name = FileSystemName(OpenDialog.FileName);
-  if (OpenDialog.FileName.isEmpty() || !IsExistingFile(name)) return;
+  LoadFileIntoEditor(OpenDialog.FileName);
+}
+
+void TMForm::LoadFileIntoEditor(const QString& fileName) {
+  const std::string name = FileSystemName(fileName);
+  if (fileName.isEmpty() || !IsExistingFile(name)) return;
   RGB16rawData->clear();
   const std::u16string text = LoadSourceFile(name);
   RGB16rawData->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
@@ -405,6 +445,64 @@ void TMForm::BtnLoadFromFileClick(QObject*) {
     BtnSaveBitmap->setEnabled(false);
     BtnSaveToTXTR->setEnabled(false);
   }
+}
+
+std::optional<QStringList> TMForm::DroppedFiles(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return std::nullopt;
+  QStringList files;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) return std::nullopt;
+    files << url.toLocalFile();
+  }
+  if (files.isEmpty()) return std::nullopt;
+  return files;
+}
+
+void TMForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedFiles(event->mimeData())) event->acceptProposedAction();
+}
+
+void TMForm::dropEvent(QDropEvent* event) {
+  const auto files = DroppedFiles(event->mimeData());
+  if (!files) return;
+  event->acceptProposedAction();
+  Application->Run([&] { FormDropFiles(*files); });
+}
+
+bool TMForm::eventFilter(QObject* watched, QEvent* event) {
+  // The editor takes dropped text itself; dropped files are the window's.
+  if (watched == RGB16rawData->viewport()) {
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (DroppedFiles(drag->mimeData())) {
+        drag->acceptProposedAction();
+        return true;
+      }
+    } else if (event->type() == QEvent::Drop) {
+      auto* drop = static_cast<QDropEvent*>(event);
+      if (DroppedFiles(drop->mimeData())) {
+        dropEvent(drop);
+        return true;
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TMForm::FormDropFiles(const QStringList& fileNames) {
+  if (fileNames.size() != 1)
+    throw Exception("Drop one file at a time: " + std::to_string(fileNames.size()) + " files were dropped");
+  const QFileInfo file(fileNames.front());
+  static const QStringList sourceSuffixes = {QStringLiteral("c"),   QStringLiteral("cc"),  QStringLiteral("cpp"),
+                                             QStringLiteral("cxx"), QStringLiteral("c++"), QStringLiteral("h"),
+                                             QStringLiteral("hh"),  QStringLiteral("hpp"), QStringLiteral("hxx"),
+                                             QStringLiteral("inc"), QStringLiteral("ino"), QStringLiteral("rtf"),
+                                             QStringLiteral("txt"), QStringLiteral("xbm"), QStringLiteral("xpm")};
+  if (!file.isFile()) throw Exception(FileSystemName(file.fileName()) + " is not a file");
+  if (!sourceSuffixes.contains(file.suffix().toLower()))
+    throw Exception("Only C, C++, header, RTF or text files can be dropped, and " + FileSystemName(file.fileName()) +
+                    " is none of them");
+  LoadFileIntoEditor(file.filePath());
 }
 
 void TMForm::BtnSaveBitmapClick(QObject*) {

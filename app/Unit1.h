@@ -7,12 +7,16 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QWidget>
+#include <optional>
 #include <string>
 
 #include "OperationLog.h"
+#include "TArraysPage.h"
 #include "TFileDialog.h"
 #include "TLabeledEdit.h"
 #include "TLogMemo.h"
+
+class QMimeData;
 
 class QsciScintilla;
 
@@ -53,6 +57,8 @@ public:
   QLabel* ImageTitle;
   QLabel* LabelCopyright;
   QPushButton* BtnSaveToClipboard;
+  /// Page 3, "Arrays": the arrays the C reader finds, beside the Compile path.
+  TArraysPage* TabSheet4;
 
   // Event handlers, bound by the layout.
   void FormCreate(QObject* Sender);
@@ -69,6 +75,9 @@ public:
   void BtnSaveToTXTRClick(QObject* Sender);
   void BtnSaveToClipboardClick(QObject* Sender);
   void BtnQuitClick(QObject* Sender);
+  /// Files dropped on the window: one source file loads as Load From File loads it; more
+  /// than one, or a kind of file that is no source, is refused with an error box.
+  void FormDropFiles(const QStringList& fileNames);
 
   /// Appends one line to the operation log.
   void LogLine(std::string text) override;
@@ -85,11 +94,18 @@ protected:
   void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void BuildLayout();
   void BindEvents();
   void ShowPage(int index);
+  void LoadFileIntoEditor(const QString& fileName);
+  void SetAccessibleNames();
+  /// The local files a drag carries, or nothing when it carries anything else.
+  static std::optional<QStringList> DroppedFiles(const QMimeData* data);
   template <class Control, class Signal>
   void Bind(Control* control, Signal signal, void (TMForm::*handler)(QObject*));
 
