@@ -83,6 +83,7 @@ TArrayViewer::TArrayViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
   ScrollBox->setWidgetResizable(false);
   ScrollBox->setAlignment(Qt::AlignCenter);
   ScrollBox->setFocusPolicy(Qt::StrongFocus);
+  ScrollBox->viewport()->installEventFilter(this);
 
   StatusLine = new QLabel(this);
   StatusLine->setObjectName(QStringLiteral("StatusLine"));
@@ -232,9 +233,11 @@ void TArrayViewer::SyncZoomCombo() {
   if (index >= 0) ComboZoom->setCurrentIndex(index);
 }
 
-void TArrayViewer::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  PixelView->SetFitArea(ScrollBox->viewport()->size());
+bool TArrayViewer::eventFilter(QObject* watched, QEvent* event) {
+  // Fit fills the viewport, whatever resized it (the window, the layout, a scroll bar).
+  if (watched == ScrollBox->viewport() && event->type() == QEvent::Resize)
+    PixelView->SetFitArea(ScrollBox->viewport()->size());
+  return QWidget::eventFilter(watched, event);
 }
 
 void TArrayViewer::ComboZoomChange(QObject*) { SetZoom(ComboZoom->currentData().toInt()); }

@@ -70,7 +70,7 @@ signals:
   void ElementChosen(std::uint32_t element);
 
 protected:
-  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void ShowIdleStatus();
