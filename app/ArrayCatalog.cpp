@@ -1,15 +1,10 @@
 #include "ArrayCatalog.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "CSourceReader.h"
-#include "PixelFormat.h"
-
-#if __has_include("ImageFinder.h")
 #include "ImageFinder.h"
-#define QUORVEL_HAS_IMAGE_FINDER 1
-#endif
+#include "PixelFormat.h"
 
 namespace quorvel {
 
@@ -28,16 +23,6 @@ std::uint32_t Utf8Length(unsigned char c) {
   return 1;
 }
 
-/// Element width as the decoder reads it: the declared one, else the smallest that holds
-/// every value (a plain `int` table of bytes is bytes).
-int DecoderElementBits(const csource::ArrayDecl& decl, const csource::ArrayVariant& variant) {
-  if (decl.FromString) return 8;
-  if (decl.ElementBits == 8 || decl.ElementBits == 16 || decl.ElementBits == 32) return decl.ElementBits;
-  std::uint32_t widest = 0;
-  for (std::uint32_t v : variant.Values) widest |= v;
-  return widest <= 0xFFu ? 8 : widest <= 0xFFFFu ? 16 : 32;
-}
-
 struct SwapPair {
   std::string_view a, b;
 };
@@ -47,15 +32,12 @@ constexpr SwapPair kSwapPairs[] = {{"rgb565", "rgb565be"},  {"bgr565", "bgr565be
 }  // namespace
 
 struct ArrayCatalog::Finding {
-#ifdef QUORVEL_HAS_IMAGE_FINDER
   pixels::ArrayFinding Array;
   std::optional<pixels::ImageCandidate> Best;
-#endif
 };
 
 ArrayCatalog::ArrayCatalog(std::string text) : text_(std::move(text)) {
   decls_ = csource::ReadCSource(text_);
-#ifdef QUORVEL_HAS_IMAGE_FINDER
   pixels::FindResult found = pixels::FindImages(decls_, text_, pixels::FindRequest{});
   for (pixels::ArrayFinding& finding : found.Arrays) {
     if (finding.ArrayIndex < 0 || static_cast<std::size_t>(finding.ArrayIndex) >= decls_.Arrays.size()) continue;
@@ -88,38 +70,6 @@ ArrayCatalog::ArrayCatalog(std::string text) : text_(std::move(text)) {
     rows_.push_back(std::move(row));
     findings_.push_back(std::move(kept));
   }
-#else
-  // Without the finder: every array, drawn by default in the format its element width
-  // suggests, square when its pixel count is a square.
-  for (std::size_t i = 0; i < decls_.Arrays.size(); ++i) {
-    const csource::ArrayDecl& decl = decls_.Arrays[i];
-    const csource::ArrayVariant& variant = decl.Variants.front();
-    ArrayRow row;
-    row.ArrayIndex = static_cast<int>(i);
-    row.Name = decl.Name;
-    row.Line = decl.Line;
-    row.TypeText = decl.TypeText;
-    row.Count = decl.PointerElements ? decl.Strings.size() : variant.Values.size();
-    row.ElementBits = DecoderElementBits(decl, variant);
-    row.Begin = decl.Begin;
-    row.End = decl.End;
-    row.Found.Format = row.ElementBits == 16 ? "rgb565" : row.ElementBits == 32 ? "argb8888"
-                       : row.Count % 3 == 0  ? "rgb888"
-                                             : "gray8";
-    row.FormatFrom = "element width";
-    const std::size_t bytesPerPixel = row.ElementBits == 8 && row.Found.Format == "rgb888" ? 3 : 1;
-    const std::size_t pixelCount = row.Count / bytesPerPixel;
-    const auto side = static_cast<std::size_t>(std::llround(std::sqrt(static_cast<double>(pixelCount))));
-    if (side > 0 && side * side == pixelCount && side <= 65535) {
-      row.Found.Width = row.Found.Height = static_cast<int>(side);
-      row.SizeFrom = "square";
-    } else {
-      row.Problem = "size not found";
-    }
-    rows_.push_back(std::move(row));
-    findings_.emplace_back();
-  }
-#endif
 }
 
 ArrayCatalog::~ArrayCatalog() = default;
@@ -133,42 +83,31 @@ const csource::ArrayVariant& ArrayCatalog::VariantOf(std::size_t row) const {
 
 pixels::DecodeResult ArrayCatalog::Decode(std::size_t row, const ArrayView& view) const {
   const ArrayRow& r = rows_.at(row);
-  const std::string formatName = view.Format.empty() ? r.Found.Format : view.Format;
-  const pixels::PixelFormat* format = pixels::FindPixelFormat(formatName);
-#ifdef QUORVEL_HAS_IMAGE_FINDER
   const Finding& kept = findings_[row];
   pixels::ImageCandidate candidate = kept.Best.value_or(pixels::ImageCandidate{});
-  const bool sameAsFound = kept.Best && formatName == r.Found.Format && (view.Width == 0 || view.Width == r.Found.Width) &&
-                           (view.Height == 0 || view.Height == r.Found.Height) && view.StrideBytes == r.Found.StrideBytes;
-  if (!sameAsFound) {
-    // What the user picks wins: the array is read as raw pixels of that format and size,
-    // past the header and palette the finder found.
-    if (format == nullptr) return {std::nullopt, "no pixel format called \"" + formatName + "\""};
-    if (candidate.Kind != pixels::ImageKind::Raw) {
-      candidate = pixels::ImageCandidate{};
-    }
+  const bool autoFormat = view.Format.empty() || view.Format == AutoFormat;
+  if (autoFormat && !kept.Best) return {std::nullopt, r.Problem.empty() ? "no format found: choose one" : r.Problem};
+  if (!autoFormat) {
+    // What the user picks wins: the array is read as raw pixels of that format, past the
+    // header and palette the finder found for raw pixels.
+    const pixels::PixelFormat* format = pixels::FindPixelFormat(view.Format);
+    if (format == nullptr) return {std::nullopt, "no pixel format called \"" + view.Format + "\""};
+    if (candidate.Kind != pixels::ImageKind::Raw) candidate = pixels::ImageCandidate{};
     candidate.Layout.Format = format;
-    if (view.Width > 0) candidate.Layout.Width = view.Width;
-    if (view.Height > 0) candidate.Layout.Height = view.Height;
-    candidate.Layout.StrideBytes = view.StrideBytes;
     if (!format->Indexed) {
       candidate.Layout.Palette = pixels::PaletteSource::None;
+      candidate.Layout.PaletteColours.clear();
     } else if (candidate.Layout.Palette == pixels::PaletteSource::None) {
       candidate.Layout.Palette = pixels::PaletteSource::InlineBgra;
     }
   }
+  // Sizes apply to raw pixels; a whole file or a header states its own.
+  if (candidate.Kind == pixels::ImageKind::Raw) {
+    if (view.Width > 0) candidate.Layout.Width = view.Width;
+    if (view.Height > 0) candidate.Layout.Height = view.Height;
+    candidate.Layout.StrideBytes = view.StrideBytes;
+  }
   return pixels::DecodeCandidate(decls_, kept.Array, candidate);
-#else
-  if (format == nullptr) return {std::nullopt, "no pixel format called \"" + formatName + "\""};
-  pixels::PixelLayout layout;
-  layout.Format = format;
-  layout.Width = view.Width > 0 ? view.Width : r.Found.Width;
-  layout.Height = view.Height > 0 ? view.Height : r.Found.Height;
-  layout.StrideBytes = view.StrideBytes;
-  if (format->Indexed) layout.Palette = pixels::PaletteSource::InlineBgra;
-  const csource::ArrayVariant& variant = VariantOf(row);
-  return pixels::DecodePixels(pixels::ElementSpan{variant.Values, r.ElementBits}, layout);
-#endif
 }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> ArrayCatalog::LiteralOf(std::size_t row,

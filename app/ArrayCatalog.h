@@ -14,9 +14,13 @@
 
 namespace quorvel {
 
+/// The format choice that draws an array as the finder found it (a whole PNG file, GIMP's
+/// header characters, an XPM, or raw pixels of the found format).
+inline constexpr std::string_view AutoFormat = "auto";
+
 /// What the user picks for one array on the Arrays page. Zero width or height is "not known".
 struct ArrayView {
-  std::string Format;  ///< a format name of the pixel table
+  std::string Format;  ///< a format name of the pixel table, or AutoFormat
   int Width = 0;
   int Height = 0;
   int StrideBytes = 0;  ///< 0: packed rows

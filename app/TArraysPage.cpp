@@ -68,6 +68,8 @@ TArraysPage::TArraysPage(QsciScintilla* editor, QWidget* parent) : QWidget(paren
   ComboArrayFormat->setObjectName(QStringLiteral("ComboArrayFormat"));
   ComboArrayFormat->setAccessibleName(QStringLiteral("Pixel format"));
   ComboArrayFormat->setGeometry(58, 174, 130, 23);
+  ComboArrayFormat->addItem(QStringLiteral("auto"));
+  ComboArrayFormat->setItemData(0, QStringLiteral("As the source says or the finder guessed"), Qt::ToolTipRole);
   for (const pixels::PixelFormat& format : pixels::AllPixelFormats()) {
     ComboArrayFormat->addItem(QString::fromLatin1(format.Name.data(), static_cast<qsizetype>(format.Name.size())));
     ComboArrayFormat->setItemData(ComboArrayFormat->count() - 1,
@@ -233,14 +235,22 @@ void TArraysPage::ApplyCatalog(std::shared_ptr<const ArrayCatalog> catalog, std:
   emit Refreshed();
 }
 
+QString TArraysPage::EffectiveFormat() const {
+  const QString chosen = ComboArrayFormat->currentText();
+  const auto row = ChosenRow();
+  if (chosen == QLatin1String(AutoFormat.data(), AutoFormat.size()) && row) return Text(catalog_->Rows()[*row].Found.Format);
+  return chosen;
+}
+
 void TArraysPage::FillControls(const ArrayRow& row) {
   filling_ = true;
+  // The found format by name where it is one of the table's; a file or header as found.
   const int format = ComboArrayFormat->findText(Text(row.Found.Format));
-  if (format >= 0) ComboArrayFormat->setCurrentIndex(format);
+  ComboArrayFormat->setCurrentIndex(format >= 0 ? format : 0);
   SpinArrayWidth->setValue(row.Found.Width);
   SpinArrayHeight->setValue(row.Found.Height);
   SpinArrayStride->setValue(row.Found.StrideBytes);
-  BtnSwapBytes->setEnabled(!ByteSwappedFormat(ComboArrayFormat->currentText().toStdString()).empty());
+  BtnSwapBytes->setEnabled(!ByteSwappedFormat(EffectiveFormat().toStdString()).empty());
   filling_ = false;
 }
 
@@ -257,12 +267,12 @@ void TArraysPage::ArrayListChange(QObject*) {
 
 void TArraysPage::ArrayViewChange(QObject*) {
   if (filling_) return;
-  BtnSwapBytes->setEnabled(!ByteSwappedFormat(ComboArrayFormat->currentText().toStdString()).empty());
+  BtnSwapBytes->setEnabled(!ByteSwappedFormat(EffectiveFormat().toStdString()).empty());
   Redraw();
 }
 
 void TArraysPage::BtnSwapBytesClick(QObject*) {
-  const std::string_view partner = ByteSwappedFormat(ComboArrayFormat->currentText().toStdString());
+  const std::string_view partner = ByteSwappedFormat(EffectiveFormat().toStdString());
   if (partner.empty()) return;
   ComboArrayFormat->setCurrentText(QString::fromLatin1(partner.data(), static_cast<qsizetype>(partner.size())));
 }

@@ -51,6 +51,8 @@ public:
   std::optional<std::size_t> ChosenRow() const;
   /// What the controls say now.
   ArrayView CurrentView() const;
+  /// The format the chosen array is drawn with: the choice, or the found one for "auto".
+  QString EffectiveFormat() const;
 
   // Event handlers.
   void ArrayListChange(QObject* Sender);

@@ -28,6 +28,8 @@ const char* const kThreeArrays =
     "  0x00, 0x01, 0x02,  0x10, 0x11, 0x12,\n"
     "  0x20, 0x21, 0x22,  0x30, 0x31, 0x32 };\n"
     "\n"
+    "#define WORDS_IMG_WIDTH 2\n"
+    "#define WORDS_IMG_HEIGHT 2\n"
     "const uint16_t words_img[] = { 0xF800, 0x07E0, 0x001F, 0xFFFF };\n"
     "static const char string_img[] = \"\\x10\\x20\\x30\" \"ab\\101\";\n";
 
@@ -141,8 +143,8 @@ private slots:
       const char* type;
       const char* count;
     } expected[] = {{"bytes_img", "2", "unsigned char", "12"},
-                    {"words_img", "6", "uint16_t", "4"},
-                    {"string_img", "7", "char", "6"}};
+                    {"words_img", "8", "uint16_t", "4"},
+                    {"string_img", "9", "char", "6"}};
     for (int i = 0; i < 3; ++i) {
       QTreeWidgetItem* item = list->topLevelItem(i);
       QCOMPARE(item->text(TArraysPage::ColName), QString::fromLatin1(expected[i].name));
@@ -150,10 +152,28 @@ private slots:
       QCOMPARE(item->text(TArraysPage::ColType), QString::fromLatin1(expected[i].type));
       QCOMPARE(item->text(TArraysPage::ColCount), QString::fromLatin1(expected[i].count));
     }
-    // Choosing a row selects the array's text in the editor.
-    list->setCurrentItem(list->topLevelItem(1));
+    // What the source states is shown with where it came from.
+    QTreeWidgetItem* words = list->topLevelItem(1);
+    QCOMPARE(words->text(TArraysPage::ColFormat), QStringLiteral("rgb565"));
+    QCOMPARE(words->text(TArraysPage::ColSize), QStringLiteral("2 x 2"));
+    QVERIFY2(words->text(TArraysPage::ColFrom).contains(QStringLiteral("WORDS_IMG_WIDTH")),
+             qPrintable(words->text(TArraysPage::ColFrom)));
+
+    // Choosing a row selects the array's text in the editor and puts what was found in the controls.
+    list->setCurrentItem(words);
     QVERIFY(MForm->RGB16rawData->selectedText().contains(QStringLiteral("words_img[] = { 0xF800")));
     QVERIFY(MForm->RGB16rawData->selectedText().contains(QStringLiteral("0xFFFF }")));
+    QCOMPARE(Page()->ComboArrayFormat->currentText(), QStringLiteral("rgb565"));
+    QCOMPARE(Page()->SpinArrayWidth->value(), 2);
+    QCOMPARE(Page()->SpinArrayHeight->value(), 2);
+    QCOMPARE(Page()->SpinArrayStride->value(), 0);
+    // "auto" draws it as found.
+    Page()->ComboArrayFormat->setCurrentText(QStringLiteral("auto"));
+    QCOMPARE(Page()->EffectiveFormat(), QStringLiteral("rgb565"));
+    TArrayViewer* viewer = OpenViewer();
+    QVERIFY(viewer);
+    QCOMPARE(viewer->PixelView->PictureSize(), QSize(2, 2));
+    QCOMPARE(Shown(viewer, 1, 0), Opaque(0, 255, 0));
 
     // Editing the text reads it again, off the GUI thread, and keeps the chosen array.
     MForm->RGB16rawData->append(QStringLiteral("const uint32_t fourth[2] = { 1, 2 };\n"));
@@ -161,6 +181,14 @@ private slots:
     QTRY_VERIFY_WITH_TIMEOUT(Page()->IsCurrent(), 10000);
     QCOMPARE(list->topLevelItemCount(), 4);
     QCOMPARE(list->currentItem()->text(TArraysPage::ColName), QStringLiteral("words_img"));
+    QCOMPARE(viewer->PixelView->PictureSize(), QSize(2, 2));
+
+    // An array taken out of the text leaves the viewer empty, with why.
+    MForm->RGB16rawData->setText(QStringLiteral("int nothing_here;\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(Page()->IsCurrent(), 10000);
+    QCOMPARE(list->topLevelItemCount(), 0);
+    QVERIFY(viewer->Picture() == nullptr);
+    QCOMPARE(viewer->StatusLine->text(), QStringLiteral("The array is no longer in the source."));
   }
 
   void controlsRedrawTheViewer() {
