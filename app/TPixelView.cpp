@@ -36,10 +36,19 @@ void TPixelView::SetPicture(const pixels::PixelImage* image) {
     image_ = QImage();
   } else {
     // Rgba packs R, G, B, A into bytes in that order on a little-endian machine, which is the
-    // toolkit's RGBA8888: wrap without a copy, then keep one premultiplied copy for painting.
-    const QImage wrapped(reinterpret_cast<const uchar*>(image->Pixels.data()), image->Width, image->Height,
-                         static_cast<qsizetype>(image->Width) * 4, QImage::Format_RGBA8888);
-    image_ = wrapped.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    // toolkit's RGBA8888. An opaque picture is painted from its own pixels, without a copy
+    // (straight and premultiplied alpha are the same at 255); one with alpha is premultiplied
+    // once here rather than at every paint.
+    const auto* bits = reinterpret_cast<const uchar*>(image->Pixels.data());
+    const qsizetype stride = static_cast<qsizetype>(image->Width) * 4;
+    bool opaque = true;
+    for (pixels::Rgba c : image->Pixels) opaque &= (c >> 24) == 0xFF;
+    if (opaque) {
+      image_ = QImage(bits, image->Width, image->Height, stride, QImage::Format_RGBX8888);
+    } else {
+      image_ = QImage(bits, image->Width, image->Height, stride, QImage::Format_RGBA8888)
+                   .convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    }
   }
   if (marked_ && !QRect(QPoint(0, 0), image_.size()).contains(*marked_)) marked_.reset();
   ApplySize();

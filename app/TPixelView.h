@@ -22,7 +22,8 @@ public:
 
   explicit TPixelView(QWidget* parent = nullptr);
 
-  /// Shows a copy of image (none: an empty view).
+  /// Shows image (none: an empty view). An opaque image is painted from its own pixels, so it
+  /// must stay alive and unchanged until the next SetPicture.
   void SetPicture(const pixels::PixelImage* image);
   bool HasPicture() const { return !image_.isNull(); }
   QSize PictureSize() const { return image_.size(); }
@@ -62,7 +63,7 @@ protected:
 private:
   void ApplySize();
 
-  QImage image_;  // premultiplied, for painting
+  QImage image_;  // the picture's own pixels when opaque, else a premultiplied copy
   int zoom_ = Fit;
   QSize fitArea_{256, 256};
   std::optional<QPoint> marked_;
