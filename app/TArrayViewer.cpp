@@ -153,7 +153,8 @@ void TArrayViewer::ShowPicture(std::shared_ptr<const pixels::DecodedPicture> pic
   picture_ = std::move(picture);
   problem_ = picture_ ? QString() : problem;
   PixelView->SetPicture(picture_ ? &picture_->Image : nullptr);
-  setWindowTitle(caption.isEmpty() ? QStringLiteral("Array") : QStringLiteral("Array - ") + caption);
+  caption_ = caption;
+  UpdateTitle();
   BtnSavePng->setEnabled(picture_ != nullptr);
   BtnSaveBmp->setEnabled(picture_ != nullptr);
   ShowIdleStatus();
@@ -231,6 +232,14 @@ void TArrayViewer::SetZoom(int zoom) {
 void TArrayViewer::SyncZoomCombo() {
   const int index = ComboZoom->findData(PixelView->Zoom());
   if (index >= 0) ComboZoom->setCurrentIndex(index);
+  UpdateTitle();
+}
+
+void TArrayViewer::UpdateTitle() {
+  // The zoom in the title too, where the window list and the desktop's tools can see it.
+  QString title = caption_.isEmpty() ? QStringLiteral("Array") : QStringLiteral("Array - ") + caption_;
+  if (picture_) title += QStringLiteral(" (%1)").arg(ComboZoom->currentText());
+  setWindowTitle(title);
 }
 
 bool TArrayViewer::eventFilter(QObject* watched, QEvent* event) {

@@ -75,9 +75,11 @@ protected:
 private:
   void ShowIdleStatus();
   void SyncZoomCombo();
+  void UpdateTitle();
 
   std::shared_ptr<const pixels::DecodedPicture> picture_;
   QString problem_;
+  QString caption_;
 };
 
 /// Writes the picture as an 8-bit RGBA PNG (alpha kept) through the toolkit's PNG codec.

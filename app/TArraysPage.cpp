@@ -61,7 +61,7 @@ TArraysPage::TArraysPage(QsciScintilla* editor, QWidget* parent) : QWidget(paren
   ArrayList->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Line"), QStringLiteral("Type"),
                               QStringLiteral("Count"), QStringLiteral("Format"), QStringLiteral("Size"),
                               QStringLiteral("Size from")});
-  const int widths[] = {110, 44, 84, 58, 70, 72, 120};
+  const int widths[] = {96, 40, 80, 52, 68, 66, 100};
   for (int c = 0; c < ColumnCount; ++c) ArrayList->setColumnWidth(c, widths[c]);
 
   ComboArrayFormat = new QComboBox(this);
@@ -112,6 +112,7 @@ TArraysPage::TArraysPage(QsciScintilla* editor, QWidget* parent) : QWidget(paren
     connect(control, signal, this, [this, control, handler] { Application->Run([&] { (this->*handler)(control); }); });
   };
   bind(ArrayList, &QTreeWidget::currentItemChanged, &TArraysPage::ArrayListChange);
+  bind(ArrayList, &QTreeWidget::itemClicked, &TArraysPage::ArrayListClick);
   bind(ComboArrayFormat, &QComboBox::currentIndexChanged, &TArraysPage::ArrayViewChange);
   bind(SpinArrayWidth, &QSpinBox::valueChanged, &TArraysPage::ArrayViewChange);
   bind(SpinArrayHeight, &QSpinBox::valueChanged, &TArraysPage::ArrayViewChange);
@@ -221,7 +222,24 @@ void TArraysPage::ApplyCatalog(std::shared_ptr<const ArrayCatalog> catalog, std:
     ArrayList->addTopLevelItem(item);
     if (!chosen && !chosenName.empty() && row.Name == chosenName) chosen = item;
   }
-  if (chosen) ArrayList->setCurrentItem(chosen);
+  if (!chosen && !catalog_->Rows().empty()) {
+    // Nothing chosen yet: the first array that has a format and a size (else the first), with
+    // what was found in the controls, and the editor's caret left where the user has it.
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < catalog_->Rows().size(); ++i) {
+      const ArrayRow& row = catalog_->Rows()[i];
+      if (row.Problem.empty() && row.Found.Width > 0) {
+        first = i;
+        break;
+      }
+    }
+    chosen = ArrayList->topLevelItem(static_cast<int>(first));
+    ArrayList->setCurrentItem(chosen);
+    FillControls(catalog_->Rows()[first]);
+    filling_ = true;
+  } else if (chosen) {
+    ArrayList->setCurrentItem(chosen);
+  }
   filling_ = false;
 
   const std::size_t count = catalog_->Rows().size();
@@ -254,15 +272,21 @@ void TArraysPage::FillControls(const ArrayRow& row) {
   filling_ = false;
 }
 
-void TArraysPage::ArrayListChange(QObject*) {
+void TArraysPage::ArrayListChange(QObject* Sender) {
   if (filling_) return;
   const auto row = ChosenRow();
   if (!row) return;
-  const ArrayRow& chosen = catalog_->Rows()[*row];
-  FillControls(chosen);
-  // Offsets are of the text as read: select only while the editor still holds that text.
-  if (IsCurrent()) editor_->SendScintilla(QsciScintillaBase::SCI_SETSEL, chosen.Begin, chosen.End);
+  FillControls(catalog_->Rows()[*row]);
+  ArrayListClick(Sender);
   Redraw();
+}
+
+void TArraysPage::ArrayListClick(QObject*) {
+  const auto row = ChosenRow();
+  // Offsets are of the text as read: select only while the editor still holds that text.
+  if (!row || !IsCurrent()) return;
+  const ArrayRow& chosen = catalog_->Rows()[*row];
+  editor_->SendScintilla(QsciScintillaBase::SCI_SETSEL, chosen.Begin, chosen.End);
 }
 
 void TArraysPage::ArrayViewChange(QObject*) {
@@ -310,21 +334,9 @@ void TArraysPage::BtnViewArrayClick(QObject*) {
     refreshTimer_.stop();
     ApplyCatalog(std::make_shared<const ArrayCatalog>(EditorBytes(editor_)), revision_);
   }
-  if (catalog_->Rows().empty()) {
+  if (!ChosenRow()) {
     LabelArrayStatus->setText(QStringLiteral("No array in the source: nothing to view."));
     return;
-  }
-  if (!ChosenRow()) {
-    // The first array that has a format and a size, else the first.
-    int first = 0;
-    for (std::size_t i = 0; i < catalog_->Rows().size(); ++i) {
-      const ArrayRow& row = catalog_->Rows()[i];
-      if (row.Problem.empty() && row.Found.Width > 0) {
-        first = static_cast<int>(i);
-        break;
-      }
-    }
-    ArrayList->setCurrentItem(ArrayList->topLevelItem(first));  // fills the controls, selects the text
   }
   if (!ArrayViewer) {
     ArrayViewer = new TArrayViewer;

@@ -56,6 +56,7 @@ public:
 
   // Event handlers.
   void ArrayListChange(QObject* Sender);
+  void ArrayListClick(QObject* Sender);
   void ArrayViewChange(QObject* Sender);
   void BtnSwapBytesClick(QObject* Sender);
   void BtnViewArrayClick(QObject* Sender);

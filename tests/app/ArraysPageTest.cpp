@@ -152,6 +152,13 @@ private slots:
       QCOMPARE(item->text(TArraysPage::ColType), QString::fromLatin1(expected[i].type));
       QCOMPARE(item->text(TArraysPage::ColCount), QString::fromLatin1(expected[i].count));
     }
+    // The first array with a size is chosen at once, its found layout in the controls, and the
+    // editor's caret is left alone.
+    QCOMPARE(list->currentItem(), list->topLevelItem(0));
+    QCOMPARE(Page()->SpinArrayWidth->text() + QStringLiteral(" x ") + Page()->SpinArrayHeight->text(),
+             list->topLevelItem(0)->text(TArraysPage::ColSize));
+    QVERIFY(MForm->RGB16rawData->selectedText().isEmpty());
+
     // What the source states is shown with where it came from.
     QTreeWidgetItem* words = list->topLevelItem(1);
     QCOMPARE(words->text(TArraysPage::ColFormat), QStringLiteral("rgb565"));
