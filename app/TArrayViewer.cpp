@@ -53,7 +53,7 @@ TArrayViewer::TArrayViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("ArrayViewer"));
   setWindowTitle(QStringLiteral("Array"));
   setAccessibleName(QStringLiteral("Array viewer"));
-  resize(480, 400);
+  resize(540, 420);
   SavePngDialog.Title = QStringLiteral("Select PNG File to Save");
   SavePngDialog.Filter = QStringLiteral("PNG picture (*.png)|*.png");
   SavePngDialog.DefaultExt = QStringLiteral("png");
@@ -177,25 +177,25 @@ QString TArrayViewer::DescribePixel(const QPoint& pixel) const {
   if (index >= image.Pixels.size()) return {};
   const pixels::Rgba c = image.Pixels[index];
   const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF, a = c >> 24;
-  QString text = QStringLiteral("x %1, y %2   R %3 G %4 B %5 A %6 (#%7)")
+  QString text = QStringLiteral("x %1, y %2   #%3   RGBA %4 %5 %6 %7")
                      .arg(pixel.x())
                      .arg(pixel.y())
-                     .arg(r)
-                     .arg(g)
-                     .arg(b)
-                     .arg(a)
                      .arg(QStringLiteral("%1%2%3%4")
                               .arg(r, 2, 16, QLatin1Char('0'))
                               .arg(g, 2, 16, QLatin1Char('0'))
                               .arg(b, 2, 16, QLatin1Char('0'))
                               .arg(a, 2, 16, QLatin1Char('0'))
-                              .toUpper());
+                              .toUpper())
+                     .arg(r)
+                     .arg(g)
+                     .arg(b)
+                     .arg(a);
   const std::uint32_t element =
       index < picture_->SourceElement.size() ? picture_->SourceElement[index] : pixels::NoSourceElement;
   std::optional<LiteralPlace> place;
   if (element != pixels::NoSourceElement && PlaceOfElement) place = PlaceOfElement(element);
   if (place)
-    text += QStringLiteral("   element %1, line %2, column %3").arg(element).arg(place->Line).arg(place->Column);
+    text += QStringLiteral("   literal %1 at line %2, column %3").arg(element).arg(place->Line).arg(place->Column);
   else
     text += QStringLiteral("   no single literal");
   return text;

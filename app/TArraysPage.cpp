@@ -61,7 +61,7 @@ TArraysPage::TArraysPage(QsciScintilla* editor, QWidget* parent) : QWidget(paren
   ArrayList->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Line"), QStringLiteral("Type"),
                               QStringLiteral("Count"), QStringLiteral("Format"), QStringLiteral("Size"),
                               QStringLiteral("Size from")});
-  const int widths[] = {96, 40, 80, 52, 68, 66, 100};
+  const int widths[] = {88, 38, 100, 46, 70, 62, 100};
   for (int c = 0; c < ColumnCount; ++c) ArrayList->setColumnWidth(c, widths[c]);
 
   ComboArrayFormat = new QComboBox(this);
