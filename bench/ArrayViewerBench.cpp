@@ -1,7 +1,8 @@
 // The array viewer's redraw after a control change, through the real windows offscreen: a
-// 2048 x 2048 rgb565 array (4,194,304 word literals), from the change on the Arrays page to
-// the painted viewer. The goal is 100 ms. The baseline is the render window's own redraw,
-// [ View Texture ] of a full value store at width 2048, in the same run.
+// 2048 x 2048 rgb565 array (4,194,304 word literals, a 34 MB source), from the change on the
+// Arrays page to the painted viewer. The goal is 100 ms. The baseline is the render window's
+// own redraw, [ View Texture ] of a full value store at width 2048, in the same run. Then
+// typing into that source while the Arrays page follows it.
 //   QT_QPA_PLATFORM=offscreen build/dev/bench/array_viewer_bench
 #include <benchmark/benchmark.h>
 
@@ -95,9 +96,38 @@ void BM_Baseline_ViewTexture(benchmark::State& state) {
   for (auto _ : state) MForm->BtnShowData->click();
 }
 
+// A keystroke at the end of the source; range(0): 1 with the Arrays page in front, 0 with the
+// editor's page. Typing only restarts the pause timer: the page reads nothing while keys come.
+void BM_Keystroke(benchmark::State& state) {
+  Page()->ArrayViewer->hide();
+  MForm->PageControl->setCurrentIndex(state.range(0) ? 3 : 1);
+  QApplication::processEvents();
+  for (auto _ : state) {
+    MForm->RGB16rawData->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 1UL, " ");
+    QApplication::processEvents();
+  }
+}
+
+// One keystroke, then the pause: real time runs until the page has read the source again in
+// the background; CPU time is the GUI thread's share (the keystroke, the copy of the text for
+// the reading, the new list, and with the viewer open, range(0) = 1, its redraw).
+void BM_KeystrokeThenRead(benchmark::State& state) {
+  MForm->PageControl->setCurrentIndex(3);
+  if (state.range(0)) Page()->ArrayViewer->show();
+  else Page()->ArrayViewer->hide();
+  QApplication::processEvents();
+  for (auto _ : state) {
+    MForm->RGB16rawData->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 1UL, " ");
+    while (!Page()->IsCurrent()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  if (Page()->ArrayList->topLevelItemCount() != 1) state.SkipWithError("the array was lost");
+}
+
 BENCHMARK(BM_Baseline_ViewTexture)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Viewer_SwapBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Viewer_Width)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_Keystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_KeystrokeThenRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 /// Prints as usual, then each benchmark's time over the baseline's.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -110,7 +140,8 @@ public:
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const auto baseline = times_.find("BM_Baseline_ViewTexture");
+    auto baseline = times_.begin();
+    while (baseline != times_.end() && baseline->first.rfind("BM_Baseline_ViewTexture", 0) != 0) ++baseline;
     if (baseline == times_.end()) return;
     const auto [realBase, cpuBase] = baseline->second;
     std::printf("\nOver the baseline ([ View Texture ] at width %d: %.1f ms real, %.1f ms CPU); goal: 100 ms\n", Side,
