@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <Qsci/qsciscintilla.h>
 #include <cstdio>
 #include <map>
@@ -42,11 +43,20 @@ std::string WordSource() {
 
 TArraysPage* Page() { return MForm->TabSheet4; }
 
+/// Runs the event loop until the list is of the editor's current text, without spinning.
+void WaitForList() {
+  while (!Page()->IsCurrent()) {
+    QEventLoop loop;
+    QObject::connect(Page(), &TArraysPage::Refreshed, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+}
+
 bool PrepareViewer() {
   const std::string source = WordSource();
   MForm->RGB16rawData->setText(QString::fromLatin1(source.data(), static_cast<qsizetype>(source.size())));
   MForm->PageControl->setCurrentIndex(3);
-  while (!Page()->IsCurrent()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  WaitForList();
   if (Page()->ArrayList->topLevelItemCount() != 1) return false;
   Page()->ArrayList->setCurrentItem(Page()->ArrayList->topLevelItem(0));
   Page()->ComboArrayFormat->setCurrentText(QStringLiteral("rgb565"));
@@ -118,7 +128,7 @@ void BM_KeystrokeThenRead(benchmark::State& state) {
   QApplication::processEvents();
   for (auto _ : state) {
     MForm->RGB16rawData->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 1UL, " ");
-    while (!Page()->IsCurrent()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    WaitForList();
   }
   if (Page()->ArrayList->topLevelItemCount() != 1) state.SkipWithError("the array was lost");
 }
