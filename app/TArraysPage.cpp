@@ -186,7 +186,8 @@ void TArraysPage::StartRefresh() {
           working_ = false;
           if (catalog) ApplyCatalog(catalog, revision);
           else LabelArrayStatus->setText(QStringLiteral("The source could not be read: ") + Text(error));
-          if (revision != revision_ && Watched()) refreshTimer_.start(RefreshDelayMs);
+          if (viewWanted_) Application->Run([this] { BtnViewArrayClick(BtnViewArray); });
+          else if (revision != revision_ && Watched()) refreshTimer_.start(RefreshDelayMs);
         },
         Qt::QueuedConnection);
   });
@@ -329,8 +330,14 @@ void TArraysPage::Redraw() {
 }
 
 void TArraysPage::BtnViewArrayClick(QObject*) {
+  viewWanted_ = false;
   if (!IsCurrent()) {
-    // Asked for now: read the text here rather than wait for the background.
+    if (working_) {
+      // The reading in the background is on its way: the viewer opens when it lands.
+      viewWanted_ = true;
+      return;
+    }
+    // Asked for now: read the text here rather than wait for the pause in typing.
     refreshTimer_.stop();
     ApplyCatalog(std::make_shared<const ArrayCatalog>(EditorBytes(editor_)), revision_);
   }

@@ -88,6 +88,7 @@ private:
   std::shared_ptr<const ArrayCatalog> catalog_;
   std::thread worker_;
   bool working_ = false;
+  bool viewWanted_ = false;  // [ View Array ] waits for the reading in progress
   bool filling_ = false;  // controls being set by the program, not the user
   std::shared_ptr<const pixels::DecodedPicture> picture_;
   std::optional<std::size_t> pictureRow_;
