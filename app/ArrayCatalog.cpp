@@ -112,7 +112,8 @@ pixels::DecodeResult ArrayCatalog::Decode(std::size_t row, const ArrayView& view
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> ArrayCatalog::LiteralOf(std::size_t row,
                                                                               std::uint32_t element) const {
-  const ArrayRow& r = rows_.at(row);
+  if (row >= rows_.size()) return std::nullopt;
+  const ArrayRow& r = rows_[row];
   const csource::ArrayDecl& decl = decls_.Arrays.at(static_cast<std::size_t>(r.ArrayIndex));
   if (decl.PointerElements) {
     if (element >= decl.Strings.size()) return std::nullopt;
@@ -129,7 +130,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> ArrayCatalog::LiteralOf(s
 }
 
 std::optional<std::uint32_t> ArrayCatalog::ElementAt(std::size_t row, std::uint32_t pos) const {
-  const ArrayRow& r = rows_.at(row);
+  if (row >= rows_.size()) return std::nullopt;
+  const ArrayRow& r = rows_[row];
   if (pos < r.Begin || pos >= r.End) return std::nullopt;
   const csource::ArrayDecl& decl = decls_.Arrays.at(static_cast<std::size_t>(r.ArrayIndex));
   std::vector<std::uint32_t> stringOffsets;

@@ -121,9 +121,10 @@ TArraysPage::TArraysPage(QsciScintilla* editor, QWidget* parent) : QWidget(paren
   bind(BtnViewArray, &QPushButton::clicked, &TArraysPage::BtnViewArrayClick);
 
   refreshTimer_.setSingleShot(true);
-  connect(&refreshTimer_, &QTimer::timeout, this, [this] { StartRefresh(); });
-  connect(editor_, &QsciScintilla::textChanged, this, [this] { EditorTextChanged(); });
-  connect(editor_, &QsciScintilla::cursorPositionChanged, this, [this] { EditorCaretMoved(); });
+  connect(&refreshTimer_, &QTimer::timeout, this, [this] { Application->Run([this] { StartRefresh(); }); });
+  connect(editor_, &QsciScintilla::textChanged, this, [this] { Application->Run([this] { EditorTextChanged(); }); });
+  connect(editor_, &QsciScintilla::cursorPositionChanged, this,
+          [this] { Application->Run([this] { EditorCaretMoved(); }); });
 
   BtnSwapBytes->setEnabled(false);
   LabelArrayStatus->setText(QStringLiteral("The arrays of the source are listed here."));
@@ -167,10 +168,9 @@ void TArraysPage::EditorTextChanged() {
 void TArraysPage::StartRefresh() {
   if (working_) return;  // the reading in progress starts the next one when it ends
   if (worker_.joinable()) worker_.join();
-  working_ = true;
-  LabelArrayStatus->setText(QStringLiteral("Reading the arrays of the source ..."));
   const std::uint64_t revision = revision_;
-  worker_ = std::thread([this, text = EditorBytes(editor_), revision]() mutable {
+  std::string text = EditorBytes(editor_);
+  worker_ = std::thread([this, text = std::move(text), revision]() mutable {
     std::shared_ptr<const ArrayCatalog> catalog;
     std::string error;
     try {
@@ -184,13 +184,17 @@ void TArraysPage::StartRefresh() {
         this,
         [this, catalog, revision, error] {
           working_ = false;
-          if (catalog) ApplyCatalog(catalog, revision);
-          else LabelArrayStatus->setText(QStringLiteral("The source could not be read: ") + Text(error));
+          Application->Run([&] {
+            if (catalog) ApplyCatalog(catalog, revision);
+            else LabelArrayStatus->setText(QStringLiteral("The source could not be read: ") + Text(error));
+          });
           if (viewWanted_) Application->Run([this] { BtnViewArrayClick(BtnViewArray); });
           else if (revision != revision_ && Watched()) refreshTimer_.start(RefreshDelayMs);
         },
         Qt::QueuedConnection);
   });
+  working_ = true;
+  LabelArrayStatus->setText(QStringLiteral("Reading the arrays of the source ..."));
 }
 
 void TArraysPage::ApplyCatalog(std::shared_ptr<const ArrayCatalog> catalog, std::uint64_t revision) {
@@ -247,9 +251,14 @@ void TArraysPage::ApplyCatalog(std::shared_ptr<const ArrayCatalog> catalog, std:
   LabelArrayStatus->setText(count == 0 ? QStringLiteral("No array in the source.")
                             : count == 1 ? QStringLiteral("1 array in the source.")
                                          : QStringLiteral("%1 arrays in the source.").arg(count));
-  if (ArrayViewer && ArrayViewer->isVisible()) {
-    if (chosen) Redraw();
-    else ArrayViewer->ShowPicture(nullptr, QString(), QStringLiteral("The array is no longer in the source."));
+  // The picture's row number is of the old list: draw again, or forget it.
+  if (chosen && ArrayViewer && ArrayViewer->isVisible()) {
+    Redraw();
+  } else {
+    picture_.reset();
+    pictureRow_.reset();
+    if (ArrayViewer && ArrayViewer->isVisible())
+      ArrayViewer->ShowPicture(nullptr, QString(), QStringLiteral("The array is no longer in the source."));
   }
   emit Refreshed();
 }
