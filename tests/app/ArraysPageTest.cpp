@@ -196,6 +196,12 @@ private slots:
     QCOMPARE(list->topLevelItemCount(), 0);
     QVERIFY(viewer->Picture() == nullptr);
     QCOMPARE(viewer->StatusLine->text(), QStringLiteral("The array is no longer in the source."));
+    // The caret moving in the new text finds no array to mark.
+    MForm->PageControl->setCurrentIndex(1);
+    MForm->RGB16rawData->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 5UL);
+    QTest::qWait(50);
+    QCOMPARE(viewer->PixelView->MarkedPixel(), std::optional<QPoint>());
+    QVERIFY(GuiFixture::errorBoxes.empty());
   }
 
   void controlsRedrawTheViewer() {
