@@ -145,7 +145,8 @@ public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
       if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times_[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+        times_[run.benchmark_name()] = {Milliseconds(run, run.GetAdjustedRealTime()),
+                                        Milliseconds(run, run.GetAdjustedCPUTime())};
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
@@ -162,6 +163,10 @@ public:
   }
 
 private:
+  // Adjusted times are in each benchmark's own unit.
+  static double Milliseconds(const Run& run, double time) {
+    return time / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
+  }
   std::map<std::string, std::pair<double, double>> times_;
 };
 
