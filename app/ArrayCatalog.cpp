@@ -56,7 +56,11 @@ ArrayCatalog::ArrayCatalog(std::string text) : text_(std::move(text)) {
     Finding kept;
     if (!finding.Candidates.empty()) {
       const pixels::ImageCandidate& best = finding.Candidates.front();
-      if (best.Layout.Format) row.Found.Format = std::string(best.Layout.Format->Name);
+      // Raw pixels by their format's name; the rest by what they are (none of these is a
+      // format the user can choose: "auto" draws them).
+      if (best.Kind == pixels::ImageKind::GimpHeader) row.Found.Format = "GIMP header";
+      else if (best.Kind == pixels::ImageKind::Xpm) row.Found.Format = "XPM";
+      else if (best.Layout.Format) row.Found.Format = std::string(best.Layout.Format->Name);
       else if (best.Container) row.Found.Format = std::string(best.Container->Name);
       row.Found.Width = best.Layout.Width ? best.Layout.Width : best.Container ? best.Container->Width : 0;
       row.Found.Height = best.Layout.Height ? best.Layout.Height : best.Container ? best.Container->Height : 0;

@@ -138,8 +138,10 @@ TArrayViewer::TArrayViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     StatusLine->setText(DescribePixel(pixel));
     if (!picture_) return;
     const std::size_t index = static_cast<std::size_t>(pixel.y()) * picture_->Image.Width + pixel.x();
-    if (index < picture_->SourceElement.size() && picture_->SourceElement[index] != pixels::NoSourceElement)
+    if (index < picture_->SourceElement.size() && picture_->SourceElement[index] != pixels::NoSourceElement) {
+      PixelView->SetMarkedPixel(pixel);
       emit ElementChosen(picture_->SourceElement[index]);
+    }
   });
   connect(PixelView, &TPixelView::ZoomStepped, this, [this](int steps) {
     for (int i = 0; i < std::abs(steps); ++i) SetZoom(PixelView->NextZoom(steps > 0));
@@ -207,6 +209,13 @@ void TArrayViewer::MarkElement(std::optional<std::uint32_t> element) {
     if (const auto index = PixelOfElement(*picture_, *element)) {
       const int width = picture_->Image.Width;
       pixel = QPoint(static_cast<int>(*index % width), static_cast<int>(*index / width));
+      // A pixel marked already that comes from the same literal stays marked (the one the user
+      // clicked, where a literal gives several pixels: a byte of a 1-bit row, a row string).
+      if (const auto marked = PixelView->MarkedPixel()) {
+        const std::size_t at = static_cast<std::size_t>(marked->y()) * width + marked->x();
+        if (at < picture_->SourceElement.size() && picture_->SourceElement[at] == picture_->SourceElement[*index])
+          pixel = marked;
+      }
     }
   }
   PixelView->SetMarkedPixel(pixel);

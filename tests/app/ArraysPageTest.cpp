@@ -305,6 +305,7 @@ private slots:
   }
 
   void pixelToLiteralAndCaretToPixel_data() {
+    QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("array");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QSize>("size");
@@ -312,14 +313,21 @@ private slots:
     QTest::addColumn<QString>("literal");  // what clicking selects
     QTest::addColumn<QString>("caretAt");  // where the caret goes next
     QTest::addColumn<QPoint>("marked");    // the pixel that marks
-    QTest::newRow("bytes") << "bytes_img" << "rgb888" << QSize(2, 2) << QPoint(1, 1) << "0x30"
+    const QString three = QString::fromLatin1(kThreeArrays);
+    QTest::newRow("bytes") << three << "bytes_img" << "rgb888" << QSize(2, 2) << QPoint(1, 1) << "0x30"
                            << "0x21" << QPoint(0, 1);
-    QTest::newRow("words") << "words_img" << "rgb565" << QSize(2, 2) << QPoint(0, 1) << "0x001F"
+    QTest::newRow("words") << three << "words_img" << "rgb565" << QSize(2, 2) << QPoint(0, 1) << "0x001F"
                            << "0x07E0" << QPoint(1, 0);
-    QTest::newRow("string") << "string_img" << "gray8" << QSize(3, 2) << QPoint(2, 1) << "\\101"
+    QTest::newRow("string") << three << "string_img" << "gray8" << QSize(3, 2) << QPoint(2, 1) << "\\101"
                             << "ab" << QPoint(0, 1);
+    // An array of strings drawn as found: XPM, one string a row, each pixel from its row's string.
+    QTest::newRow("xpm strings") << "static char *tiny_xpm[] = {\n\"2 2 2 1\",\n\"a c #FF0000\",\n"
+                                    "\"b c #0000FF\",\n\"ab\",\n\"ba\"};\n"
+                                 << "tiny_xpm" << "auto" << QSize(2, 2) << QPoint(1, 1) << "\"ba\"" << "\"ab\""
+                                 << QPoint(0, 0);
   }
   void pixelToLiteralAndCaretToPixel() {
+    QFETCH(QString, source);
     QFETCH(QString, array);
     QFETCH(QString, format);
     QFETCH(QSize, size);
@@ -327,7 +335,7 @@ private slots:
     QFETCH(QString, literal);
     QFETCH(QString, caretAt);
     QFETCH(QPoint, marked);
-    GuiFixture::SetSource(QString::fromLatin1(kThreeArrays));
+    GuiFixture::SetSource(source);
     ShowArraysPage();
     Choose(array, format, size.width(), size.height());
     TArrayViewer* viewer = OpenViewer();
