@@ -492,16 +492,9 @@ bool TMForm::eventFilter(QObject* watched, QEvent* event) {
 void TMForm::FormDropFiles(const QStringList& fileNames) {
   if (fileNames.size() != 1)
     throw Exception("Drop one file at a time: " + std::to_string(fileNames.size()) + " files were dropped");
+  // Any one file goes the way Load From File takes it, whatever its name says.
   const QFileInfo file(fileNames.front());
-  static const QStringList sourceSuffixes = {QStringLiteral("c"),   QStringLiteral("cc"),  QStringLiteral("cpp"),
-                                             QStringLiteral("cxx"), QStringLiteral("c++"), QStringLiteral("h"),
-                                             QStringLiteral("hh"),  QStringLiteral("hpp"), QStringLiteral("hxx"),
-                                             QStringLiteral("inc"), QStringLiteral("ino"), QStringLiteral("rtf"),
-                                             QStringLiteral("txt"), QStringLiteral("xbm"), QStringLiteral("xpm")};
   if (!file.isFile()) throw Exception(FileSystemName(file.fileName()) + " is not a file");
-  if (!sourceSuffixes.contains(file.suffix().toLower()))
-    throw Exception("Only C, C++, header, RTF or text files can be dropped, and " + FileSystemName(file.fileName()) +
-                    " is none of them");
   LoadFileIntoEditor(file.filePath());
 }
 

@@ -75,8 +75,8 @@ public:
   void BtnSaveToTXTRClick(QObject* Sender);
   void BtnSaveToClipboardClick(QObject* Sender);
   void BtnQuitClick(QObject* Sender);
-  /// Files dropped on the window: one source file loads as Load From File loads it; more
-  /// than one, or a kind of file that is no source, is refused with an error box.
+  /// Files dropped on the window: one file loads as Load From File loads it; more than one,
+  /// or a folder, is refused with an error box.
   void FormDropFiles(const QStringList& fileNames);
 
   /// Appends one line to the operation log.

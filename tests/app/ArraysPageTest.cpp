@@ -1,5 +1,6 @@
 // The Arrays page, the array viewer and file drops, driven through the real windows.
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
@@ -434,15 +435,21 @@ private slots:
     QTest::addColumn<QString>("message");
     QTest::newRow("two files") << QStringList{"a.c", "b.c"}
                                << "Drop one file at a time: 2 files were dropped.";
-    QTest::newRow("a picture") << QStringList{"picture.png"}
-                               << "Only C, C++, header, RTF or text files can be dropped, and picture.png is none of them.";
+    QTest::newRow("a folder") << QStringList{"folder.c/"} << "folder.c is not a file.";
   }
   void dropsRefused() {
     QFETCH(QStringList, names);
     QFETCH(QString, message);
     GuiFixture::SetSource(QStringLiteral("kept"));
     QStringList paths;
-    for (const QString& name : names) paths << WriteTemp(name, "const char x[] = \"dropped\";\n");
+    for (const QString& name : names) {
+      if (name.endsWith(QLatin1Char('/'))) {
+        QDir(GuiFixture::TempDir()).mkdir(name.chopped(1));
+        paths << GuiFixture::TempDir() + QLatin1Char('/') + name.chopped(1);
+      } else {
+        paths << WriteTemp(name, "const char x[] = \"dropped\";\n");
+      }
+    }
     DropFiles(MForm, paths);
     QCOMPARE(GuiFixture::errorBoxes.size(), std::size_t(1));
     QCOMPARE(GuiFixture::errorBoxes[0].caption, QStringLiteral("Quorvel"));
