@@ -129,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"utft_words_comment_size", ts::kRgb565Words, "dot", ImageKind::Raw, "rgb565", 2, 1, 0, {Red, Green}},
         LayoutCase{
             "image2cpp_888_words", ts::kArgbWords, "epd_bitmap_dot", ImageKind::Raw, "xrgb8888", 2, 1, 0, {Red, Green}},
+        LayoutCase{"image2lcd_header", ts::kImage2Lcd, "gImage_dot", ImageKind::Raw, "rgb565be", 2, 1, 0, {Red, Green}},
         LayoutCase{"lcd_image_converter",
                    ts::kLcdImageConverter,
                    "image_data_dot",
