@@ -71,7 +71,9 @@ TEST_P(StatedLayouts, FindTheStatedLayoutAndDrawIt) {
   EXPECT_EQ(best.Layout.StrideBytes, c.stride);
   EXPECT_FALSE(best.FormatFrom.empty());
   EXPECT_FALSE(best.SizeFrom.empty());
-  if (best.FormatFrom.find("inferred") == std::string::npos) EXPECT_GE(best.Confidence, 0.75);
+  if (best.FormatFrom.find("inferred") == std::string::npos) {
+    EXPECT_GE(best.Confidence, 0.75);
+  }
   const DecodeResult r = DecodeCandidate(f.Decls, *a, best);
   ASSERT_TRUE(r.Picture) << r.Error;
   ASSERT_GE(r.Picture->Image.Pixels.size(), c.first.size());
