@@ -17,16 +17,11 @@ bool TakesValue(std::string_view name) {
 
 /// Stores the value of an option that TakesValue.
 void SetValue(ConvertOptions& options, std::string_view name, std::string value) {
-  if (name == "--width")
-    options.WidthText = std::move(value);
-  else if (name == "--height")
-    options.HeightText = std::move(value);
-  else if (name == "--bmp")
-    options.BmpFile = std::move(value);
-  else if (name == "--tex")
-    options.TexFile = std::move(value);
-  else
-    options.PngFile = std::move(value);
+  if (name == "--width") options.WidthText = std::move(value);
+  else if (name == "--height") options.HeightText = std::move(value);
+  else if (name == "--bmp") options.BmpFile = std::move(value);
+  else if (name == "--tex") options.TexFile = std::move(value);
+  else options.PngFile = std::move(value);
 }
 
 ArgumentParse Failed(std::string error) { return {ConvertOptions{}, std::move(error)}; }
@@ -121,7 +116,10 @@ std::string ConvertUsage() {
          "     standard error\n"
          "  2  usage error: an unknown option, no SOURCE, no output asked for\n"
          "  3  a file could not be read (a source holding a NUL byte included) or\n"
-         "     written; the message names it and says why\n";
+         "     written; the message names it and says why\n"
+         "\n"
+         "Image arrays in other layouts (RGB565, 1-bit, LVGL, GIMP, XBM, XPM, ...) are read by\n"
+         "'quorvel-convert --list SOURCE' and '--decode SOURCE': see '--decode --help'.\n";
 }
 
 }  // namespace quorvel
