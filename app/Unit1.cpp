@@ -1,6 +1,11 @@
 #include "Unit1.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -110,13 +115,6 @@ std::vector<std::uint8_t> ReadHead(const std::string& name, std::size_t count) {
   return head;
 }
 
-/// The one local file a drag carries, or an empty name.
-QString DraggedFile(const QMimeData* data) {
-  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return {};
-  const QUrl url = data->urls().first();
-  return url.isLocalFile() ? url.toLocalFile() : QString();
-}
-
 QSize PrimaryDisplaySize() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->size() : QSize(SurfaceSize, SurfaceSize);
@@ -128,7 +126,6 @@ TMForm::TMForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
   MForm = this;
-  setAcceptDrops(true);
   BuildLayout();
   BindEvents();
   FormCreate(this);
@@ -269,6 +266,16 @@ void TMForm::BuildLayout() {
   BtnSaveToClipboard->setEnabled(false);
   PageControl->addTab(TabSheet3, QStringLiteral("Operation"));
 
+  // Page 3, "Arrays".
+  TabSheet4 = new TArraysPage(RGB16rawData);
+  TabSheet4->setFont(PixelFont(QStringLiteral("MS Sans Serif"), 12));
+  PageControl->addTab(TabSheet4, QStringLiteral("Arrays"));
+  connect(TabSheet4, &TArraysPage::EditorWanted, this, [this] { ShowPage(1); });
+
+  // Files dropped anywhere on the window, the editor included, load as Load From File does.
+  setAcceptDrops(true);
+  RGB16rawData->viewport()->installEventFilter(this);
+
   // Tab orders.
   setTabOrder(PageControl, BtnQuit);
   setTabOrder(RGB16rawData, BtnClearSource);
@@ -285,6 +292,26 @@ void TMForm::BuildLayout() {
   SaveDialog.DefaultExt = QStringLiteral("*.tex");
   SavePictureDialog.Title = QStringLiteral("Select Bitmap File to Save");
   SavePictureDialog.Filter = QStringLiteral("Windows Bitmap (BMP)|*.bmp");
+  SetAccessibleNames();
+}
+
+void TMForm::SetAccessibleNames() {
+  // What a screen reader says for each control; buttons and the tab bar speak their own text.
+  const std::pair<QWidget*, const char*> names[] = {
+      {PageControl, "Pages"},
+      {MemoTitle, "About Quorvel"},
+      {ImageTitle, "Quorvel title picture"},
+      {RGB16rawData, "Texture source code"},
+      {OPR_LOG, "Operation log"},
+      {ComboPresetResolution, "Preset resolution"},
+      {SCREEN_WIDTH_EDIT, "Screen width"},
+      {SCREEN_HEIGHT_EDIT, "Screen height"},
+      {LabelCopyright, "Credit"},
+  };
+  for (const auto& [widget, name] : names) widget->setAccessibleName(QString::fromLatin1(name));
+  for (QPushButton* button : {BtnQuit, BtnClearSource, BtnPaste, BtnLoadFromFile, BtnVerifyCheck, BtnShowData,
+                              BtnResetScreen, BtnSaveBitmap, BtnSaveToTXTR, BtnSaveToClipboard})
+    button->setAccessibleName(button->text().remove(QLatin1Char('[')).remove(QLatin1Char(']')).trimmed());
 }
 
 template <class Control, class Signal>
@@ -307,7 +334,7 @@ void TMForm::BindEvents() {
   // The editor takes a dropped file itself and reports its name: it loads as a drop on the
   // window does.
   connect(RGB16rawData, &QsciScintillaBase::SCN_URIDROPPED, this, [this](const QUrl& url) {
-    if (url.isLocalFile()) Application->Run([&] { FormDropFile(RGB16rawData, url.toLocalFile()); });
+    if (url.isLocalFile()) Application->Run([&] { FormDropFiles({url.toLocalFile()}); });
   });
 }
 
@@ -325,17 +352,6 @@ void TMForm::mousePressEvent(QMouseEvent* event) {
 void TMForm::closeEvent(QCloseEvent* event) {
   event->accept();
   QCoreApplication::quit();
-}
-
-void TMForm::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DraggedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
-}
-
-void TMForm::dropEvent(QDropEvent* event) {
-  const QString fileName = DraggedFile(event->mimeData());
-  if (fileName.isEmpty()) return;
-  event->acceptProposedAction();
-  Application->Run([&] { FormDropFile(this, fileName); });
 }
 
 void TMForm::ShowPage(int index) { PageControl->setCurrentIndex(index); }
@@ -442,11 +458,6 @@ void TMForm::BtnLoadFromFileClick(QObject*) {
   LoadSourceFromFile(OpenDialog.FileName);
 }
 
-void TMForm::FormDropFile(QObject*, const QString& fileName) {
-  ShowPage(1);
-  LoadSourceFromFile(fileName);
-}
-
 void TMForm::LoadSourceFromFile(const QString& fileName) {
   const std::string name = FileSystemName(fileName);
   if (fileName.isEmpty() || !IsExistingFile(name)) return;
@@ -496,6 +507,58 @@ bool TMForm::LoadPictureFile(const std::string& name, const QString& displayName
   BtnSaveBitmap->setEnabled(false);
   BtnSaveToTXTR->setEnabled(false);
   return true;
+}
+
+std::optional<QStringList> TMForm::DroppedFiles(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return std::nullopt;
+  QStringList files;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) return std::nullopt;
+    files << url.toLocalFile();
+  }
+  if (files.isEmpty()) return std::nullopt;
+  return files;
+}
+
+void TMForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedFiles(event->mimeData())) event->acceptProposedAction();
+}
+
+void TMForm::dropEvent(QDropEvent* event) {
+  const auto files = DroppedFiles(event->mimeData());
+  if (!files) return;
+  event->acceptProposedAction();
+  Application->Run([&] { FormDropFiles(*files); });
+}
+
+bool TMForm::eventFilter(QObject* watched, QEvent* event) {
+  // The editor takes dropped text itself; dropped files are the window's.
+  if (watched == RGB16rawData->viewport()) {
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (DroppedFiles(drag->mimeData())) {
+        drag->acceptProposedAction();
+        return true;
+      }
+    } else if (event->type() == QEvent::Drop) {
+      auto* drop = static_cast<QDropEvent*>(event);
+      if (DroppedFiles(drop->mimeData())) {
+        dropEvent(drop);
+        return true;
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TMForm::FormDropFiles(const QStringList& fileNames) {
+  if (fileNames.size() != 1)
+    throw Exception("Drop one file at a time: " + std::to_string(fileNames.size()) + " files were dropped");
+  // Any one file goes the way Load From File takes it, whatever its name says.
+  const QFileInfo file(fileNames.front());
+  if (!file.isFile()) throw Exception(FileSystemName(file.fileName()) + " is not a file");
+  ShowPage(1);
+  LoadSourceFromFile(file.filePath());
 }
 
 void TMForm::BtnSaveBitmapClick(QObject*) {

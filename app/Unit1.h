@@ -7,13 +7,17 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QWidget>
+#include <optional>
 #include <string>
 
 #include "OperationLog.h"
+#include "TArraysPage.h"
 #include "TFileDialog.h"
 #include "TLabeledEdit.h"
 #include "TLogMemo.h"
 #include "TPictureSourceDialog.h"
+
+class QMimeData;
 
 class QsciScintilla;
 
@@ -55,6 +59,8 @@ public:
   QLabel* ImageTitle;
   QLabel* LabelCopyright;
   QPushButton* BtnSaveToClipboard;
+  /// Page 3, "Arrays": the arrays the C reader finds, beside the Compile path.
+  TArraysPage* TabSheet4;
 
   // Event handlers, bound by the layout.
   void FormCreate(QObject* Sender);
@@ -71,8 +77,9 @@ public:
   void BtnSaveToTXTRClick(QObject* Sender);
   void BtnSaveToClipboardClick(QObject* Sender);
   void BtnQuitClick(QObject* Sender);
-  /// One file dropped on the window or the editor: loaded as Load From File loads it.
-  void FormDropFile(QObject* Sender, const QString& fileName);
+  /// Files dropped on the window: one file loads as Load From File loads it; more than one,
+  /// or a folder, is refused with an error box.
+  void FormDropFiles(const QStringList& fileNames);
 
   /// Appends one line to the operation log.
   void LogLine(std::string text) override;
@@ -98,11 +105,15 @@ protected:
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void BuildLayout();
   void BindEvents();
   void ShowPage(int index);
+  void SetAccessibleNames();
+  /// The local files a drag carries, or nothing when it carries anything else.
+  static std::optional<QStringList> DroppedFiles(const QMimeData* data);
   template <class Control, class Signal>
   void Bind(Control* control, Signal signal, void (TMForm::*handler)(QObject*));
 

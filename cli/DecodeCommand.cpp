@@ -24,7 +24,7 @@ namespace {
 constexpr const char* kProgram = "quorvel-convert";
 
 std::string Reason(int error) {
-  if (error == FileSink::ShortWriteError) return "short write (disk full?)";
+  if (error == ReplacingFileSink::ShortWriteError) return "short write (disk full?)";
   return std::strerror(error);
 }
 

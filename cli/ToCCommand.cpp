@@ -107,7 +107,7 @@ struct Failure {
 [[noreturn]] void Fail(int code, std::string message) { throw Failure{code, std::move(message)}; }
 
 std::string Reason(int error) {
-  if (error == FileSink::ShortWriteError) return "short write (disk full?)";
+  if (error == ReplacingFileSink::ShortWriteError) return "short write (disk full?)";
   return std::strerror(error);
 }
 

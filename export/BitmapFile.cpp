@@ -16,9 +16,16 @@ constexpr std::uint32_t BytesPerPixel = 4;
 // A multiple of BytesPerPixel, so that a pixel never straddles two writes.
 constexpr std::size_t ChunkBytes = 64 * 1024;
 
-/// The pixel bytes of the region, or raises when no BMP can hold it. Checked in 64 bits
-/// before anything is created: the product of two int32 sides cannot overflow there.
-std::uint32_t ImageBytesOrRaise(std::int32_t width, std::int32_t height) {
+/// The little-endian word whose bytes are B, G, R, 0 for a colour r + 256 g + 65536 b.
+std::uint32_t BgrWordOf(std::uint32_t color) {
+  return ((color & 0xFFu) << 16) | (color & 0xFF00u) | ((color >> 16) & 0xFFu);
+}
+
+}  // namespace
+
+// Checked in 64 bits before anything is created: the product of two int32 sides cannot
+// overflow there.
+std::uint32_t BitmapImageBytes(std::int32_t width, std::int32_t height) {
   if (width < 1 || height < 1)
     throw Exception("Invalid bitmap size " + std::to_string(width) + " x " + std::to_string(height));
   const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
@@ -54,15 +61,8 @@ std::array<std::uint8_t, BitmapHeaderSize> BitmapHeader(std::int32_t width, std:
   return h;
 }
 
-/// The little-endian word whose bytes are B, G, R, 0 for a colour r + 256 g + 65536 b.
-std::uint32_t BgrWordOf(std::uint32_t color) {
-  return ((color & 0xFFu) << 16) | (color & 0xFF00u) | ((color >> 16) & 0xFFu);
-}
-
-}  // namespace
-
 void WriteBitmap(ByteSink& sink, const Surface& surface, std::int32_t width, std::int32_t height) {
-  const std::uint32_t imageBytes = ImageBytesOrRaise(width, height);
+  const std::uint32_t imageBytes = BitmapImageBytes(width, height);
   const auto header = BitmapHeader(width, height, imageBytes);
   if (!sink.Write(header.data(), header.size())) throw StreamWriteError();
 
@@ -99,7 +99,7 @@ void WriteBitmap(ByteSink& sink, const Surface& surface, std::int32_t width, std
 }
 
 void WriteBitmapColors(ByteSink& sink, std::int32_t width, std::int32_t height, const PictureColors& colors) {
-  const std::uint32_t imageBytes = ImageBytesOrRaise(width, height);
+  const std::uint32_t imageBytes = BitmapImageBytes(width, height);
   const auto header = BitmapHeader(width, height, imageBytes);
   if (!sink.Write(header.data(), header.size())) throw StreamWriteError();
   constexpr std::int64_t SpanPixels = ChunkBytes / BytesPerPixel;
@@ -116,7 +116,7 @@ void WriteBitmapColors(ByteSink& sink, std::int32_t width, std::int32_t height, 
 }
 
 void SaveBitmapFile(const std::string& fileName, const Surface& surface, std::int32_t width, std::int32_t height) {
-  ImageBytesOrRaise(width, height);  // refuse before anything is created
+  BitmapImageBytes(width, height);  // refuse before anything is created
   ReplacingFileSink file(fileName, ReplacingFileSink::OnFailure::KeepOldFile);
   if (!file.Create()) throw CannotCreateFile(fileName);
   WriteBitmap(file, surface, width, height);  // on a raise, the sink's destructor drops what was written

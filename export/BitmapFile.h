@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,6 +12,14 @@ namespace quorvel {
 
 /// Bytes before the pixels: the 14-byte file header and the 40-byte info header.
 inline constexpr std::uint32_t BitmapHeaderSize = 54;
+
+/// The bytes of the 32-bit pixels of a width x height BMP. Raises quorvel::Exception for a
+/// side below 1 or a file larger than the BMP's 32-bit size fields can describe.
+std::uint32_t BitmapImageBytes(std::int32_t width, std::int32_t height);
+
+/// The file and info headers of a 32-bit, bottom-up, uncompressed BMP of that size.
+std::array<std::uint8_t, BitmapHeaderSize> BitmapHeader(std::int32_t width, std::int32_t height,
+                                                        std::uint32_t imageBytes);
 
 /// Writes the BMP of the top-left width x height region of the surface: the 54 bytes of
 /// headers, then 32 bits per pixel (bytes B, G, R, 0), bottom row first. Pixels of the region

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (std::size_t i = 0; i < v.Offsets.size(); ++i) {
         Require(v.Offsets[i] < size, "a value's offset lies inside the text");
         // The bytes of one escape (\u00e9 gives two) share its offset.
-        Require(i == 0 || v.Offsets[i - 1] < v.Offsets[i] || (a.FromString && v.Offsets[i - 1] == v.Offsets[i]),
+        Require(i == 0 || v.Offsets[i - 1] < v.Offsets[i] || (quotes && v.Offsets[i - 1] == v.Offsets[i]),
                 "values keep the order of their text");
         if (a.FromString)
           Require(v.Values[i] <= 0xFF, "a string gives bytes");

@@ -1129,6 +1129,25 @@ ArrayFinding Finder::FindFor(int arrayIndex, int variantIndex) {
       return out;
     }
   }
+  // Image2Lcd's 8-byte header (scan mode, bits a pixel, width, height, 565 flag, colour order),
+  // believed only when the size it states fills the rest of the array exactly.
+  if (e.Bits == 8 && v.Values.size() > 8 && !f.FormatGiven) {
+    const auto b = [&](std::size_t i) { return static_cast<int>(v.Values[i] & 0xFF); };
+    const int bits = b(1);
+    static const std::pair<int, const char*> kFormats[] = {{1, "mono"}, {8, "gray8"}, {16, ""}, {24, "rgb888"}};
+    for (const auto& [depth, name] : kFormats) {
+      if (bits != depth) continue;
+      const bool msbFirst = (b(0) & 0x10) != 0;
+      const int w = msbFirst ? b(2) << 8 | b(3) : b(3) << 8 | b(2);
+      const int h = msbFirst ? b(4) << 8 | b(5) : b(5) << 8 | b(4);
+      const std::size_t rowBytes = (static_cast<std::size_t>(w) * static_cast<std::size_t>(depth) + 7) / 8;
+      if (w < 1 || h < 1 || 8 + rowBytes * static_cast<std::size_t>(h) != v.Values.size()) continue;
+      f.Offset = 8;
+      SetFormat(f, Fmt(depth == 16 ? (msbFirst ? "rgb565be" : "rgb565") : name),
+                "Image2Lcd header (" + std::to_string(depth) + " bits a pixel)", kStated);
+      SetSize(f, w, h, "Image2Lcd header", kStated);
+    }
+  }
   // Names of compressed payloads.
   if (lname.find("rle_pixel_data") != std::string::npos || lname.find("_compressed_data") != std::string::npos) {
     f.Kind = ImageKind::Refused;

@@ -90,10 +90,12 @@ private slots:
   }
 
   void pagesAndDialogs() {
-    QCOMPARE(MForm->PageControl->count(), 3);
+    // The three pages of the Compile path, then the Arrays page beside them.
+    QCOMPARE(MForm->PageControl->count(), 4);
     QCOMPARE(MForm->PageControl->tabText(0), QStringLiteral("What is this ?"));
     QCOMPARE(MForm->PageControl->tabText(1), QStringLiteral("Texture Code"));
     QCOMPARE(MForm->PageControl->tabText(2), QStringLiteral("Operation"));
+    QCOMPARE(MForm->PageControl->tabText(3), QStringLiteral("Arrays"));
     QCOMPARE(MForm->OpenDialog.Title, QStringLiteral("Select Data Code File"));
     QCOMPARE(MForm->OpenDialog.NameFilters(),
              QStringList({"C / C++ file (*.C;*.CPP) (*.C *.c *.CPP *.cpp)", "Header file (*.h;*.hpp) (*.h *.hpp)",

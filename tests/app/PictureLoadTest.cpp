@@ -171,10 +171,13 @@ private slots:
     QCOMPARE(MForm->RGB16rawData->text(), QStringLiteral("kept"));
   }
 
+  // Two files at once are refused with a message, and nothing is loaded.
   void onlyOneLocalFileIsTaken() {
     const QString a = WriteFile(QStringLiteral("a.c"), "0x01,");
     const QString b = WriteFile(QStringLiteral("b.c"), "0x02,");
-    QVERIFY(!DropFiles({a, b}));
+    QVERIFY(DropFiles({a, b}));
+    QCOMPARE(GuiFixture::errorBoxes.size(), std::size_t{1});
+    QCOMPARE(GuiFixture::errorBoxes[0].text, QStringLiteral("Drop one file at a time: 2 files were dropped."));
     QVERIFY(!DropFiles({}));
     QCOMPARE(MForm->RGB16rawData->text(), QString());
   }

@@ -71,7 +71,9 @@ TEST_P(StatedLayouts, FindTheStatedLayoutAndDrawIt) {
   EXPECT_EQ(best.Layout.StrideBytes, c.stride);
   EXPECT_FALSE(best.FormatFrom.empty());
   EXPECT_FALSE(best.SizeFrom.empty());
-  if (best.FormatFrom.find("inferred") == std::string::npos) EXPECT_GE(best.Confidence, 0.75);
+  if (best.FormatFrom.find("inferred") == std::string::npos) {
+    EXPECT_GE(best.Confidence, 0.75);
+  }
   const DecodeResult r = DecodeCandidate(f.Decls, *a, best);
   ASSERT_TRUE(r.Picture) << r.Error;
   ASSERT_GE(r.Picture->Image.Pixels.size(), c.first.size());
@@ -129,6 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"utft_words_comment_size", ts::kRgb565Words, "dot", ImageKind::Raw, "rgb565", 2, 1, 0, {Red, Green}},
         LayoutCase{
             "image2cpp_888_words", ts::kArgbWords, "epd_bitmap_dot", ImageKind::Raw, "xrgb8888", 2, 1, 0, {Red, Green}},
+        LayoutCase{"image2lcd_header", ts::kImage2Lcd, "gImage_dot", ImageKind::Raw, "rgb565be", 2, 1, 0, {Red, Green}},
         LayoutCase{"lcd_image_converter",
                    ts::kLcdImageConverter,
                    "image_data_dot",

@@ -1,0 +1,210 @@
+#include "ArrayCatalog.h"
+
+#include <algorithm>
+
+#include "CSourceReader.h"
+#include "ImageFinder.h"
+#include "PixelFormat.h"
+
+namespace quorvel {
+
+namespace {
+
+bool IsIdentifierByte(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '\'';
+}
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+/// Bytes of the UTF-8 character whose lead byte is c (1 for a stray continuation byte).
+std::uint32_t Utf8Length(unsigned char c) {
+  if (c >= 0xF0 && c < 0xF8) return 4;
+  if (c >= 0xE0) return c < 0xF0 ? 3 : 1;
+  if (c >= 0xC0) return 2;
+  return 1;
+}
+
+struct SwapPair {
+  std::string_view a, b;
+};
+constexpr SwapPair kSwapPairs[] = {{"rgb565", "rgb565be"},  {"bgr565", "bgr565be"}, {"rgb888", "bgr888"},
+                                   {"rgba8888", "abgr8888"}, {"bgra8888", "argb8888"}, {"xrgb8888", "bgrx8888"}};
+
+}  // namespace
+
+struct ArrayCatalog::Finding {
+  pixels::ArrayFinding Array;
+  std::optional<pixels::ImageCandidate> Best;
+};
+
+ArrayCatalog::ArrayCatalog(std::string text) : text_(std::move(text)) {
+  decls_ = csource::ReadCSource(text_);
+  pixels::FindResult found = pixels::FindImages(decls_, text_, pixels::FindRequest{});
+  for (pixels::ArrayFinding& finding : found.Arrays) {
+    if (finding.ArrayIndex < 0 || static_cast<std::size_t>(finding.ArrayIndex) >= decls_.Arrays.size()) continue;
+    const csource::ArrayDecl& decl = decls_.Arrays[static_cast<std::size_t>(finding.ArrayIndex)];
+    ArrayRow row;
+    row.ArrayIndex = finding.ArrayIndex;
+    row.VariantIndex = finding.VariantIndex;
+    row.Name = finding.Name;
+    row.Line = decl.Line;
+    row.TypeText = decl.TypeText;
+    row.Count = finding.ElementCount;
+    row.ElementBits = finding.ElementBits;
+    row.Begin = decl.Begin;
+    row.End = decl.End;
+    row.Problem = finding.Problem;
+    Finding kept;
+    if (!finding.Candidates.empty()) {
+      const pixels::ImageCandidate& best = finding.Candidates.front();
+      // Raw pixels by their format's name; the rest by what they are (none of these is a
+      // format the user can choose: "auto" draws them).
+      if (best.Kind == pixels::ImageKind::GimpHeader) row.Found.Format = "GIMP header";
+      else if (best.Kind == pixels::ImageKind::Xpm) row.Found.Format = "XPM";
+      else if (best.Layout.Format) row.Found.Format = std::string(best.Layout.Format->Name);
+      else if (best.Container) row.Found.Format = std::string(best.Container->Name);
+      row.Found.Width = best.Layout.Width ? best.Layout.Width : best.Container ? best.Container->Width : 0;
+      row.Found.Height = best.Layout.Height ? best.Layout.Height : best.Container ? best.Container->Height : 0;
+      row.Found.StrideBytes = best.Layout.StrideBytes;
+      row.FormatFrom = best.FormatFrom;
+      row.SizeFrom = best.SizeFrom;
+      if (best.Kind == pixels::ImageKind::Refused) row.Problem = best.Refusal;
+      kept.Best = best;
+    }
+    kept.Array = std::move(finding);
+    rows_.push_back(std::move(row));
+    findings_.push_back(std::move(kept));
+  }
+}
+
+ArrayCatalog::~ArrayCatalog() = default;
+
+const csource::ArrayVariant& ArrayCatalog::VariantOf(std::size_t row) const {
+  const ArrayRow& r = rows_.at(row);
+  const csource::ArrayDecl& decl = decls_.Arrays.at(static_cast<std::size_t>(r.ArrayIndex));
+  const std::size_t variant = static_cast<std::size_t>(std::max(0, r.VariantIndex));
+  return decl.Variants.at(std::min(variant, decl.Variants.size() - 1));
+}
+
+pixels::DecodeResult ArrayCatalog::Decode(std::size_t row, const ArrayView& view) const {
+  const ArrayRow& r = rows_.at(row);
+  const Finding& kept = findings_[row];
+  pixels::ImageCandidate candidate = kept.Best.value_or(pixels::ImageCandidate{});
+  const bool autoFormat = view.Format.empty() || view.Format == AutoFormat;
+  if (autoFormat && !kept.Best) return {std::nullopt, r.Problem.empty() ? "no format found: choose one" : r.Problem};
+  if (!autoFormat) {
+    // What the user picks wins: the array is read as raw pixels of that format, past the
+    // header and palette the finder found for raw pixels.
+    const pixels::PixelFormat* format = pixels::FindPixelFormat(view.Format);
+    if (format == nullptr) return {std::nullopt, "no pixel format called \"" + view.Format + "\""};
+    if (candidate.Kind != pixels::ImageKind::Raw) candidate = pixels::ImageCandidate{};
+    candidate.Layout.Format = format;
+    if (!format->Indexed) {
+      candidate.Layout.Palette = pixels::PaletteSource::None;
+      candidate.Layout.PaletteColours.clear();
+    } else if (candidate.Layout.Palette == pixels::PaletteSource::None) {
+      candidate.Layout.Palette = pixels::PaletteSource::InlineBgra;
+    }
+  }
+  // Sizes apply to raw pixels; a whole file or a header states its own.
+  if (candidate.Kind == pixels::ImageKind::Raw) {
+    if (view.Width > 0) candidate.Layout.Width = view.Width;
+    if (view.Height > 0) candidate.Layout.Height = view.Height;
+    candidate.Layout.StrideBytes = view.StrideBytes;
+  }
+  return pixels::DecodeCandidate(decls_, kept.Array, candidate);
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> ArrayCatalog::LiteralOf(std::size_t row,
+                                                                              std::uint32_t element) const {
+  if (row >= rows_.size()) return std::nullopt;
+  const ArrayRow& r = rows_[row];
+  const csource::ArrayDecl& decl = decls_.Arrays.at(static_cast<std::size_t>(r.ArrayIndex));
+  if (decl.PointerElements) {
+    if (element >= decl.Strings.size()) return std::nullopt;
+    return LiteralExtent(text_, decl.Strings[element].Offset);
+  }
+  const csource::ArrayVariant& variant = VariantOf(row);
+  if (element >= variant.Offsets.size()) return std::nullopt;
+  const std::uint32_t offset = variant.Offsets[element];
+  if (!decl.FromString) return LiteralExtent(text_, offset);
+  // A byte of a string: its escape sequence, or the one character that gave it.
+  if (offset < text_.size() && text_[offset] == '\\') return LiteralExtent(text_, offset);
+  return std::pair{offset, std::min<std::uint32_t>(static_cast<std::uint32_t>(text_.size()),
+                                                   offset + Utf8Length(static_cast<unsigned char>(text_[offset])))};
+}
+
+std::optional<std::uint32_t> ArrayCatalog::ElementAt(std::size_t row, std::uint32_t pos) const {
+  if (row >= rows_.size()) return std::nullopt;
+  const ArrayRow& r = rows_[row];
+  if (pos < r.Begin || pos >= r.End) return std::nullopt;
+  const csource::ArrayDecl& decl = decls_.Arrays.at(static_cast<std::size_t>(r.ArrayIndex));
+  std::vector<std::uint32_t> stringOffsets;
+  const std::vector<std::uint32_t>* offsets = &VariantOf(row).Offsets;
+  if (decl.PointerElements) {
+    for (const csource::StringItem& s : decl.Strings) stringOffsets.push_back(s.Offset);
+    offsets = &stringOffsets;
+  }
+  const auto after = std::upper_bound(offsets->begin(), offsets->end(), pos);
+  if (after == offsets->begin()) return std::nullopt;
+  return static_cast<std::uint32_t>(after - offsets->begin() - 1);
+}
+
+std::pair<std::uint32_t, std::uint32_t> LiteralExtent(std::string_view text, std::uint32_t offset) {
+  const std::size_t n = text.size();
+  if (offset >= n) return {offset, offset};
+  std::size_t i = offset;
+  const char c = text[i];
+  if (c == '\\') {
+    ++i;
+    if (i < n) {
+      const char e = text[i++];
+      if (e >= '0' && e <= '7') {
+        for (int k = 0; k < 2 && i < n && text[i] >= '0' && text[i] <= '7'; ++k) ++i;
+      } else if (e == 'x') {
+        while (i < n && IsHexDigit(text[i])) ++i;
+      } else if (e == 'u' || e == 'U') {
+        for (int k = 0; k < (e == 'u' ? 4 : 8) && i < n && IsHexDigit(text[i]); ++k) ++i;
+      }
+    }
+  } else if (c == '\'' || c == '"') {
+    ++i;
+    while (i < n && text[i] != c && text[i] != '\n') i += text[i] == '\\' ? 2 : 1;
+    i = std::min(n, i + 1);
+  } else if (c == '-' || IsIdentifierByte(c)) {
+    if (c == '-') {
+      ++i;
+      while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+    }
+    if (i < n && text[i] == '\'') return {offset, LiteralExtent(text, static_cast<std::uint32_t>(i)).second};
+    while (i < n && IsIdentifierByte(text[i])) ++i;
+  } else {
+    i += Utf8Length(static_cast<unsigned char>(c));
+  }
+  return {offset, static_cast<std::uint32_t>(std::min(i, n))};
+}
+
+std::optional<std::size_t> PixelOfElement(const pixels::DecodedPicture& picture, std::uint32_t element) {
+  std::optional<std::size_t> best;
+  std::uint32_t bestSource = 0;
+  const std::vector<std::uint32_t>& sources = picture.SourceElement;
+  for (std::size_t p = 0; p < sources.size(); ++p) {
+    const std::uint32_t s = sources[p];
+    if (s == pixels::NoSourceElement || s > element) continue;
+    if (!best || s > bestSource) {
+      best = p;
+      bestSource = s;
+      if (s == element) break;
+    }
+  }
+  return best;
+}
+
+std::string_view ByteSwappedFormat(std::string_view format) {
+  for (const SwapPair& pair : kSwapPairs) {
+    if (format == pair.a) return pair.b;
+    if (format == pair.b) return pair.a;
+  }
+  return {};
+}
+
+}  // namespace quorvel

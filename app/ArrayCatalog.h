@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Declarations.h"
+#include "PixelImage.h"
+#include "PixelLayout.h"
+
+namespace quorvel {
+
+/// The format choice that draws an array as the finder found it (a whole PNG file, GIMP's
+/// header characters, an XPM, or raw pixels of the found format).
+inline constexpr std::string_view AutoFormat = "auto";
+
+/// What the user picks for one array on the Arrays page. Zero width or height is "not known".
+struct ArrayView {
+  std::string Format;  ///< a format name of the pixel table, or AutoFormat
+  int Width = 0;
+  int Height = 0;
+  int StrideBytes = 0;  ///< 0: packed rows
+};
+
+/// One array of the source as the Arrays page lists it: what the reader found and how the
+/// finder would draw it.
+struct ArrayRow {
+  int ArrayIndex = -1;  ///< into the declarations' arrays
+  int VariantIndex = 0;
+  std::string Name;
+  std::uint32_t Line = 0;
+  std::string TypeText;
+  std::size_t Count = 0;
+  int ElementBits = 8;
+  ArrayView Found;           ///< format and size the finder chose (Format empty: none)
+  std::string FormatFrom;    ///< why that format
+  std::string SizeFrom;      ///< why that size
+  std::string Problem;       ///< why nothing was found, or why it is not drawn
+  std::uint32_t Begin = 0;   ///< the declaration's text range, in bytes
+  std::uint32_t End = 0;
+};
+
+/// The arrays of one snapshot of the editor's text, read once and kept for the windows: the
+/// rows of the Arrays page, the decoding of a row at the sizes the user picks, and the way
+/// from a pixel to its literal and back. The text is the editor's UTF-8 buffer, so every
+/// offset is an editor position. Qt-free, so it can be built off the GUI thread.
+class ArrayCatalog {
+public:
+  explicit ArrayCatalog(std::string text);
+  ~ArrayCatalog();
+  ArrayCatalog(const ArrayCatalog&) = delete;
+  ArrayCatalog& operator=(const ArrayCatalog&) = delete;
+
+  const std::vector<ArrayRow>& Rows() const { return rows_; }
+  std::string_view Text() const { return text_; }
+
+  /// The row's array drawn as view says; the row's found layout fills what view leaves open.
+  pixels::DecodeResult Decode(std::size_t row, const ArrayView& view) const;
+
+  /// Where the literal of the row's element starts and ends in the text, or nothing for an
+  /// element the array does not have.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> LiteralOf(std::size_t row, std::uint32_t element) const;
+
+  /// The element whose literal (or the blanks and comma after it) holds the text offset pos;
+  /// nothing outside the row's values.
+  std::optional<std::uint32_t> ElementAt(std::size_t row, std::uint32_t pos) const;
+
+private:
+  const csource::ArrayVariant& VariantOf(std::size_t row) const;
+
+  std::string text_;
+  csource::SourceDeclarations decls_;
+  std::vector<ArrayRow> rows_;
+  struct Finding;
+  std::vector<Finding> findings_;  // per row, what the finder gave beyond the row's fields
+};
+
+/// The extent [begin, end) of the literal that starts at offset in C text: an integer or
+/// character literal (with a leading minus), an escape sequence or one character of a string.
+std::pair<std::uint32_t, std::uint32_t> LiteralExtent(std::string_view text, std::uint32_t offset);
+
+/// The first pixel whose bits come from element (or, where no pixel starts at it, from the
+/// nearest element before it); nothing when no pixel comes from the array at or before it.
+std::optional<std::size_t> PixelOfElement(const pixels::DecodedPicture& picture, std::uint32_t element);
+
+/// The partner of a format with its bytes in the other order ("rgb565" and "rgb565be"), or ""
+/// when swapping bytes gives no other format of the table.
+std::string_view ByteSwappedFormat(std::string_view format);
+
+}  // namespace quorvel

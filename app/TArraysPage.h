@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "ArrayCatalog.h"
+#include "TArrayViewer.h"
+
+class QsciScintilla;
+
+namespace quorvel {
+
+/// The "Arrays" page of the main window: every array the C reader finds in the editor's text,
+/// the format and size to draw the chosen one with, and the button that opens the viewer.
+/// The list follows the text off the GUI thread, and only while someone looks at it (this
+/// page or the viewer), so typing into a large source never waits for it.
+class TArraysPage : public QWidget {
+  Q_OBJECT
+public:
+  /// Columns of ArrayList.
+  enum Column { ColName, ColLine, ColType, ColCount, ColFormat, ColSize, ColFrom, ColumnCount };
+
+  TArraysPage(QsciScintilla* editor, QWidget* parent = nullptr);
+  ~TArraysPage() override;
+
+  QTreeWidget* ArrayList;
+  QComboBox* ComboArrayFormat;
+  QSpinBox* SpinArrayWidth;
+  QSpinBox* SpinArrayHeight;
+  QSpinBox* SpinArrayStride;
+  QPushButton* BtnSwapBytes;
+  QPushButton* BtnViewArray;
+  QLabel* LabelArrayStatus;
+  /// Created by the first View Array; a window of its own.
+  TArrayViewer* ArrayViewer = nullptr;
+
+  /// The arrays of the text as last read, and whether that reading is of the current text.
+  std::shared_ptr<const ArrayCatalog> Catalog() const { return catalog_; }
+  bool IsCurrent() const { return catalog_ && catalogRevision_ == revision_; }
+  /// The row chosen in the list, if any.
+  std::optional<std::size_t> ChosenRow() const;
+  /// What the controls say now.
+  ArrayView CurrentView() const;
+  /// The format the chosen array is drawn with: the choice, or the found one for "auto".
+  QString EffectiveFormat() const;
+
+  // Event handlers.
+  void ArrayListChange(QObject* Sender);
+  void ArrayListClick(QObject* Sender);
+  void ArrayViewChange(QObject* Sender);
+  void BtnSwapBytesClick(QObject* Sender);
+  void BtnViewArrayClick(QObject* Sender);
+
+signals:
+  /// A new reading of the text is in the list.
+  void Refreshed();
+  /// A literal was selected for the user to see: the editor's page should come to the front.
+  void EditorWanted();
+
+protected:
+  void showEvent(QShowEvent* event) override;
+
+private:
+  void EditorTextChanged();
+  void EditorCaretMoved();
+  void ChooseElement(std::uint32_t element);
+  bool Watched() const;
+  void StartRefresh();
+  void ApplyCatalog(std::shared_ptr<const ArrayCatalog> catalog, std::uint64_t revision);
+  void FillControls(const ArrayRow& row);
+  void Redraw();
+  std::optional<LiteralPlace> PlaceOf(std::size_t row, std::uint32_t element) const;
+
+  QsciScintilla* editor_;
+  QTimer refreshTimer_;
+  std::uint64_t revision_ = 1;         // counts the editor's text changes
+  std::uint64_t catalogRevision_ = 0;  // the revision catalog_ was read from
+  std::shared_ptr<const ArrayCatalog> catalog_;
+  std::thread worker_;
+  bool working_ = false;
+  bool viewWanted_ = false;  // [ View Array ] waits for the reading in progress
+  bool filling_ = false;  // controls being set by the program, not the user
+  std::shared_ptr<const pixels::DecodedPicture> picture_;
+  std::optional<std::size_t> pictureRow_;
+};
+
+}  // namespace quorvel

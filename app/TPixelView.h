@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <optional>
+
+#include "PixelImage.h"
+
+namespace quorvel {
+
+/// A picture at a whole-number zoom, pixels as sharp squares (nearest neighbour), a
+/// checkerboard under transparent pixels, the pixel grid from 8x on and one marked pixel.
+/// "Fit" takes the largest zoom at which the whole picture fits the area it is given, and
+/// shrinks the picture where even 1x does not fit.
+class TPixelView : public QWidget {
+  Q_OBJECT
+public:
+  /// The zoom steps: 1x to 32x.
+  static constexpr int Zooms[] = {1, 2, 3, 4, 6, 8, 12, 16, 24, 32};
+  static constexpr int Fit = 0;
+  static constexpr int GridFromZoom = 8;
+
+  explicit TPixelView(QWidget* parent = nullptr);
+
+  /// Shows image (none: an empty view). An opaque image is painted from its own pixels, so it
+  /// must stay alive and unchanged until the next SetPicture.
+  void SetPicture(const pixels::PixelImage* image);
+  bool HasPicture() const { return !image_.isNull(); }
+  QSize PictureSize() const { return image_.size(); }
+
+  /// Fit or one of Zooms.
+  void SetZoom(int zoom);
+  int Zoom() const { return zoom_; }
+  /// Screen pixels per picture pixel as shown: the zoom, or what Fit chose.
+  double Scale() const;
+  /// The area Fit fills (the scroll area's viewport).
+  void SetFitArea(const QSize& area);
+  /// The zoom step after (up) or before the scale shown; Fit when going below what fits.
+  int NextZoom(bool up) const;
+
+  /// The picture pixel under a point of this widget, if any.
+  std::optional<QPoint> PixelAt(const QPoint& position) const;
+  /// Where a picture pixel is drawn, in this widget's coordinates.
+  QRect PixelRect(const QPoint& pixel) const;
+
+  void SetMarkedPixel(std::optional<QPoint> pixel);
+  std::optional<QPoint> MarkedPixel() const { return marked_; }
+
+signals:
+  void PixelHovered(QPoint pixel);
+  void HoverLeft();
+  void PixelClicked(QPoint pixel);
+  /// Ctrl + wheel: +1 per notch towards the user's "zoom in", -1 away.
+  void ZoomStepped(int steps);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+private:
+  void ApplySize();
+
+  QImage image_;  // the picture's own pixels when opaque, else a premultiplied copy
+  int zoom_ = Fit;
+  QSize fitArea_{256, 256};
+  std::optional<QPoint> marked_;
+  QPixmap checker_;
+  int wheelAngle_ = 0;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The Arrays page and the array viewer as a user meets them, in the X server it is given: a
+# source goes through the real clipboard into the editor (Paste from clipboard), the Arrays
+# page lists it, [ View Array ] opens the viewer, the zoom keys 1 and + work, Alt+P saves a
+# PNG through the file dialog, and that PNG holds the same pixels as quorvel-convert --decode
+# writes for the same source. Runs under openbox when it is installed.
+# Usage: check_arrays.sh path/to/quorvel path/to/quorvel-convert
+set -u
+program=$1
+convert_tool=$2
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; cat "$work/out.log" 2>/dev/null; xwininfo -root -tree 2>/dev/null | grep -E '"(Quorvel|Array|Select|Rendered)'; exit 1; }
+
+# A 48 x 32 RGB565 test card whose size the source states.
+python3 - "$work/card.c" <<'EOF'
+import sys
+w, h = 48, 32
+values = []
+for y in range(h):
+    for x in range(w):
+        r = x * 31 // (w - 1); g = y * 63 // (h - 1); b = 31 - r if (x // 8 + y // 8) % 2 else 8
+        values.append(r << 11 | g << 5 | b)
+lines = ["/* a 48 x 32 test card, RGB565 */", "#define CARD_WIDTH 48", "#define CARD_HEIGHT 32",
+         "const uint16_t card[CARD_WIDTH * CARD_HEIGHT] = {"]
+lines += ["  " + ", ".join("0x%04X" % v for v in values[i:i + 12]) + "," for i in range(0, len(values), 12)]
+lines.append("};")
+open(sys.argv[1], "w").write("\n".join(lines) + "\n")
+EOF
+"$convert_tool" --decode --png "$work/expected.png" "$work/card.c" 2>"$work/convert.log" || fail "quorvel-convert --decode: $(cat "$work/convert.log")"
+
+if command -v openbox >/dev/null; then
+  openbox >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  sleep 0.5
+fi
+"$program" >"$work/out.log" 2>&1 &
+pids+=($!)
+program_pid=$!
+
+# xdotool takes a regular expression: the title's parentheses are escaped.
+window_of() { xdotool search --name "^$(printf '%s' "$1" | sed 's/[][()*.+?^$|]/\\&/g')\$" 2>/dev/null | head -n 1; }
+wait_for() {  # a window titled exactly $1, up to ${2:-30} s
+  for _ in $(seq $((${2:-30} * 10))); do
+    id=$(window_of "$1")
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$program_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+# Clicks a point given in the window's client coordinates.
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.4; }
+
+main=$(wait_for "Quorvel v0.6.0.en") || fail "no main window"
+sleep 0.5
+
+# The real clipboard holds the source; xclip serves it until it is read.
+xclip -selection clipboard -i <"$work/card.c" &
+pids+=($!)
+sleep 0.3
+
+# Pages sit below a tab bar 26 pixels high: "Texture Code" is the second tab, "Arrays" the fourth.
+click "$main" 144 12                 # Texture Code
+click "$main" $((216 + 76)) $((26 + 236))  # Paste from clipboard
+click "$main" 298 12                 # Arrays
+viewer=""
+for _ in 1 2 3; do
+  click "$main" $((368 + 76)) $((26 + 213))  # [ View Array ] (the list may still be being read)
+  viewer=$(wait_for "Array - card (Fit)" 10) && break
+done
+[ -n "$viewer" ] || fail "no viewer window titled 'Array - card (Fit)'"
+echo "viewer: $(xwininfo -id "$viewer" | grep -E 'geometry')"
+
+xdotool windowactivate --sync "$viewer" 2>/dev/null || xdotool windowfocus --sync "$viewer"
+sleep 0.3
+xdotool key 1
+wait_for "Array - card (1x)" >/dev/null || fail "the 1 key did not zoom to 1x"
+xdotool key plus
+wait_for "Array - card (2x)" >/dev/null || fail "the + key did not zoom to 2x"
+xdotool key alt+p
+dialog=$(wait_for "Select PNG File to Save") || fail "Alt+P opened no save dialog"
+sleep 0.5
+xdotool type --delay 10 "$work/saved"
+xdotool key Return
+for _ in $(seq 50); do [ -s "$work/saved.png" ] && break; sleep 0.1; done
+[ -s "$work/saved.png" ] || fail "the viewer saved no PNG"
+
+differing=$(compare -metric AE "$work/saved.png" "$work/expected.png" null: 2>&1)
+colours=$(identify -format "%k" "$work/saved.png")
+size=$(identify -format "%wx%h" "$work/saved.png")
+echo "saved PNG: $size, $colours colours, $differing pixels differ from quorvel-convert --decode"
+[ "$size" = "48x32" ] || fail "the saved PNG is $size, not 48x32"
+[ "$colours" -gt 100 ] || fail "the saved PNG has only $colours colours"
+[ "$differing" = "0" ] || fail "$differing pixels differ from quorvel-convert --decode"
+kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
+echo "PASS"
