@@ -7,7 +7,7 @@
 
 namespace quorvel {
 
-SourceInput SourceInput::FromFile(const std::string& path) {
+SourceInput SourceInput::FromFile(const std::string& path, NulRule rule) {
   SourceInput input;
   int fd;
   do {
@@ -17,7 +17,7 @@ SourceInput SourceInput::FromFile(const std::string& path) {
     input.source_.Error = errno;
     return input;
   }
-  input.source_ = ReadSourceDescriptor(fd);
+  input.source_ = ReadSourceDescriptor(fd, rule);
   ::close(fd);
   return input;
 }
@@ -33,13 +33,13 @@ SourceInput SourceInput::FromDescriptor(int fd) {
   return input;
 }
 
-SourceInput SourceInput::FromStream(std::istream& in) {
+SourceInput SourceInput::FromStream(std::istream& in, NulRule rule) {
   SourceInput input;
   input.source_ = ReadSourceBytes([&in](char* into, std::size_t n) -> std::ptrdiff_t {
     in.read(into, static_cast<std::streamsize>(n));
     if (in.gcount() > 0) return in.gcount();
     return in.bad() ? -EIO : 0;
-  });
+  }, 0, rule);
   return input;
 }
 

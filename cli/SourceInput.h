@@ -15,14 +15,14 @@ class SourceInput {
  public:
   /// The file at path: anything that can be opened and read will do (a pipe waits for its
   /// writer, as it does for every program reading one); a folder fails with EISDIR.
-  static SourceInput FromFile(const std::string& path);
+  static SourceInput FromFile(const std::string& path, NulRule rule = NulRule::StopAtRefusedNul);
 
   /// The process's standard input, the descriptor fd; a negative fd stands for one that was
   /// closed when the program started.
   static SourceInput FromDescriptor(int fd);
 
   /// Every byte left in the stream. A stream that goes bad before its end gives EIO.
-  static SourceInput FromStream(std::istream& in);
+  static SourceInput FromStream(std::istream& in, NulRule rule = NulRule::StopAtRefusedNul);
 
   /// The bytes; empty after a failure, those before the NUL when HoldsNul().
   std::string_view Bytes() const { return source_.Bytes(); }

@@ -137,7 +137,8 @@ void Run(ToCOptions options, std::istream& in, std::ostream& out, std::ostream& 
     if (!overlap.empty()) Fail(ConvertUsageError, overlap);
   }
   const SourceInput input =
-      options.Picture == "-" ? SourceInput::FromStream(in) : SourceInput::FromFile(options.Picture);
+      options.Picture == "-" ? SourceInput::FromStream(in, NulRule::KeepEveryByte)
+                             : SourceInput::FromFile(options.Picture, NulRule::KeepEveryByte);
   if (input.Error() != 0)
     Fail(ConvertFileError, "cannot read " + PictureName(options.Picture) + ": " + Reason(input.Error()));
   const std::string_view bytes = input.Bytes();

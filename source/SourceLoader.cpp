@@ -153,7 +153,7 @@ std::optional<std::u16string> DecodeSourceBytes(std::string_view bytes) {
   return AnsiToUtf16(bytes);
 }
 
-SourceBytes ReadSourceBytes(const SourceReadSome& readSome, std::size_t sizeHint) {
+SourceBytes ReadSourceBytes(const SourceReadSome& readSome, std::size_t sizeHint, NulRule rule) {
   SourceBytes result;
   std::size_t capacity = 0;
   std::size_t& size = result.size_;
@@ -171,6 +171,7 @@ SourceBytes ReadSourceBytes(const SourceReadSome& readSome, std::size_t sizeHint
   bool firstRead = true;
   // Judges the bytes read so far; true when they hold a NUL that refuses the source.
   const auto holdsNul = [&](bool atEnd) {
+    if (rule == NulRule::KeepEveryByte) return false;
     const char* bytes = result.data_.get();
     if (layout == Layout::Undecided) {
       layout = LayoutOf({bytes, size}, atEnd);
@@ -226,7 +227,7 @@ SourceBytes ReadSourceBytes(const SourceReadSome& readSome, std::size_t sizeHint
   }
 }
 
-SourceBytes ReadSourceDescriptor(int fd) {
+SourceBytes ReadSourceDescriptor(int fd, NulRule rule) {
   struct stat info {};
   std::size_t sizeHint = 0;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
@@ -242,7 +243,7 @@ SourceBytes ReadSourceDescriptor(int fd) {
           if (errno != EINTR) return -errno;
         }
       },
-      sizeHint);
+      sizeHint, rule);
 }
 
 bool IsExistingFile(const std::string& path) {

@@ -23,6 +23,10 @@ std::optional<std::u16string> DecodeSourceBytes(std::string_view bytes);
 /// the end, or a negative errno when the read fails.
 using SourceReadSome = std::function<std::ptrdiff_t(char* into, std::size_t size)>;
 
+/// Whether a reading stops at a NUL that refuses a source (text), or keeps every byte (a
+/// picture file, whose bytes are no text).
+enum class NulRule { StopAtRefusedNul, KeepEveryByte };
+
 /// The bytes of a source as far as they were read.
 class SourceBytes {
 public:
@@ -34,7 +38,7 @@ public:
   bool HoldsNul = false;
 
 private:
-  friend SourceBytes ReadSourceBytes(const SourceReadSome& readSome, std::size_t sizeHint);
+  friend SourceBytes ReadSourceBytes(const SourceReadSome& readSome, std::size_t sizeHint, NulRule rule);
   std::unique_ptr<char[]> data_;
   std::size_t size_ = 0;
 };
@@ -46,12 +50,14 @@ private:
 /// only. An RTF document is read to its end, since NULs are legitimate in the groups the
 /// editor skips and after the document. sizeHint (the size of a regular file, or 0) lets a
 /// large file be read into one block; the input may be longer or shorter than it says.
-SourceBytes ReadSourceBytes(const SourceReadSome& readSome, std::size_t sizeHint = 0);
+/// NulRule::KeepEveryByte reads every byte to the end, NULs included.
+SourceBytes ReadSourceBytes(const SourceReadSome& readSome, std::size_t sizeHint = 0,
+                            NulRule rule = NulRule::StopAtRefusedNul);
 
 /// ReadSourceBytes over an open descriptor (a regular file, a pipe, a device, a terminal),
 /// interrupted reads retried. Reads what is there when the file changes meanwhile: a file cut
 /// short gives the bytes that were there, never a fault.
-SourceBytes ReadSourceDescriptor(int fd);
+SourceBytes ReadSourceDescriptor(int fd, NulRule rule = NulRule::StopAtRefusedNul);
 
 /// Whether path names an existing regular file (following symbolic links): false for a folder,
 /// a device, a pipe or a missing name.
