@@ -316,8 +316,7 @@ void TMForm::FormActivate(QObject*) {
   ImageForm->FitToImage();
   const QRect frame = frameGeometry();
   ImageForm->PlaceAt(frame.x() + frame.width(), frame.y());
-  ImageForm->show();
-  ImageForm->raise();
+  ImageForm->ShowInFront();
   screen->SetWidth(128);
   screen->SetHeight(128);
   ImageForm->FitToImage();
@@ -327,8 +326,7 @@ void TMForm::FormActivate(QObject*) {
 void TMForm::FormMouseDown(QObject*) {
   const QRect frame = frameGeometry();
   ImageForm->PlaceAt(frame.x() + frame.width(), frame.y());
-  ImageForm->show();
-  ImageForm->raise();
+  ImageForm->ShowInFront();
 }
 
 void TMForm::LogLine(std::string text) { OPR_LOG->AppendLine(text); }
@@ -344,6 +342,9 @@ bool TMForm::ParseSource() {
 std::int32_t TMForm::HexTokenToValue(const std::string& token) { return quorvel::HexTokenToValue(token); }
 
 void TMForm::BtnVerifyCheckClick(QObject* Sender) {
+  // The render window has no close button, but a window manager may close or minimise it
+  // all the same: what the Compile draws must not go into a window nobody sees.
+  ImageForm->ShowInFront();
   Store().IsParsed = ParseSource();
   if (Store().IsParsed) BtnShowDataClick(Sender);
 }
@@ -357,6 +358,7 @@ void TMForm::BtnShowDataClick(QObject*) {
   screen->SetHeight(h);
   screen->SetWidth(w);
   ImageForm->FitToImage();
+  ImageForm->ShowInFront();
   if (!Store().IsParsed) {
     ShowPage(kOperationPage);
     LogLine("[!] Can not draw image before parsing .");
@@ -375,8 +377,7 @@ void TMForm::BtnResetScreenClick(QObject*) {
   const QSize display = PrimaryDisplaySize();
   FillDisplayRect(ImageForm->SCREEN->Canvas(), clGray, display.width(), display.height());
   ImageForm->SCREEN->update();
-  ImageForm->show();
-  ImageForm->raise();
+  ImageForm->ShowInFront();
 }
 
 void TMForm::ComboPresetResolutionChange(QObject*) {

@@ -239,6 +239,32 @@ private slots:
     }
   }
 
+  void compileAndViewShowALostRenderWindow_data() {
+    QTest::addColumn<bool>("minimise");  // else hidden (what a window manager's close does)
+    QTest::addColumn<bool>("compile");   // else View Texture
+    QTest::addColumn<QString>("source");
+    QTest::newRow("hidden, Compile") << false << true << "0x10, 0x20, 0x30,";
+    QTest::newRow("minimised, Compile") << true << true << "0x10, 0x20, 0x30,";
+    QTest::newRow("hidden, Compile of an empty editor") << false << true << "";
+    QTest::newRow("hidden, View Texture") << false << false << "";
+    QTest::newRow("minimised, View Texture") << true << false << "";
+  }
+  void compileAndViewShowALostRenderWindow() {
+    QFETCH(bool, minimise);
+    QFETCH(bool, compile);
+    QFETCH(QString, source);
+    GuiFixture::SetSource(source);
+    const QPoint place = ImageForm->pos();
+    if (minimise) ImageForm->showMinimized();
+    else ImageForm->close();
+    QVERIFY(!ImageForm->isVisible() || ImageForm->isMinimized());
+    QTest::mouseClick(compile ? MForm->BtnVerifyCheck : MForm->BtnShowData, Qt::LeftButton);
+    QVERIFY(ImageForm->isVisible());
+    QVERIFY(!ImageForm->isMinimized());
+    QCOMPARE(ImageForm->pos(), place);  // shown where it was, not re-placed
+    if (compile && !source.isEmpty()) QCOMPARE(ImageForm->SCREEN->Canvas().Pixel(0, 0), 0x302010u);
+  }
+
   void exitWritesThreeLinesAndEnds() {
     MForm->LogLine("before");
     QTest::mouseClick(MForm->BtnQuit, Qt::LeftButton);
