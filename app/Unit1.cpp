@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <Qsci/qscilexercpp.h>
 #include <Qsci/qsciscintilla.h>
+#include <cstring>
 
 #include "AnsiCodePage.h"
 #include "BitmapFile.h"
@@ -420,8 +421,13 @@ void TMForm::BtnSaveToTXTRClick(QObject*) {
 }
 
 void TMForm::SaveTextureFile(const QString& fileName) {
-  quorvel::SaveTextureFile(FileSystemName(fileName), Store(), AnsiText(SCREEN_WIDTH_EDIT), AnsiText(SCREEN_HEIGHT_EDIT),
-                           *this, [this] { ShowPage(kOperationPage); });
+  const std::string name = FileSystemName(fileName);
+  const TextureSaveResult result = quorvel::SaveTextureFile(name, Store(), AnsiText(SCREEN_WIDTH_EDIT),
+                                                            AnsiText(SCREEN_HEIGHT_EDIT), *this,
+                                                            [this] { ShowPage(kOperationPage); });
+  // A file that cannot be created would otherwise end the save after "Saving ..." with no word.
+  if (result.Outcome == TextureSaveOutcome::OpenFailed)
+    LogLine("[!] ERROR : Can not create " + name + " : " + std::strerror(result.Error) + " .");
 }
 
 void TMForm::BtnSaveToClipboardClick(QObject*) {}

@@ -381,6 +381,30 @@ private slots:
     QVERIFY(!QFile::exists(tex));
   }
 
+  void textureFileThatCannotBeCreatedIsLogged_data() {
+    QTest::addColumn<QString>("name");  // under the temporary folder
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing folder") << "/missing-folder/x.tex" << "No such file or directory";
+    QTest::newRow("a folder") << "/folder.tex" << "Is a directory";
+  }
+  void textureFileThatCannotBeCreatedIsLogged() {
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QVERIFY(QDir(GuiFixture::TempDir()).mkpath(QStringLiteral("folder.tex")));
+    GuiFixture::SetSource(QStringLiteral("0x1, 0x2, 0x3,"));
+    Click(MForm->BtnVerifyCheck);
+    MForm->PageControl->setCurrentIndex(0);
+    const int linesBefore = GuiFixture::LogLines().size();
+    const QString tex = GuiFixture::TempDir() + name;
+    AnswerNextDialog(tex);
+    Click(MForm->BtnSaveToTXTR);
+    QCOMPARE(MForm->PageControl->currentIndex(), 2);
+    QCOMPARE(GuiFixture::LogLines().mid(linesBefore),
+             QStringList({"[i] Saving Texture binary file ...",
+                          "[!] ERROR : Can not create " + tex + " : " + reason + " ."}));
+    QVERIFY(GuiFixture::errorBoxes.empty());
+  }
+
   void exportsAfterInitScreenAreGreyAndRepeatable() {
     GuiFixture::SetSource(GeneratedSource(9));
     MForm->SCREEN_WIDTH_EDIT->setText(QStringLiteral("16"));
