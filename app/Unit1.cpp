@@ -227,6 +227,10 @@ void TMForm::BuildLayout() {
   for (const char* item : {"32x32", "64x64", "128x128", "256x256", "512x512", "1024x1024", "2048x2048"})
     ComboPresetResolution->addItem(QString::fromLatin1(item));
   ComboPresetResolution->setCurrentIndex(3);
+  // A wheel turned over the list on the way elsewhere must not overwrite typed sizes: it takes
+  // the wheel only once it has the focus, and a wheel does not give it the focus.
+  ComboPresetResolution->setFocusPolicy(Qt::StrongFocus);
+  ComboPresetResolution->installEventFilter(this);
   SCREEN_WIDTH_EDIT = new TLabeledEdit(TabSheet3, QStringLiteral("Screen width : "), QRect(472, 56, 49, 23));
   SCREEN_WIDTH_EDIT->setObjectName(QStringLiteral("SCREEN_WIDTH_EDIT"));
   SCREEN_WIDTH_EDIT->setText(QStringLiteral("256"));
@@ -274,10 +278,21 @@ void TMForm::BindEvents() {
   Bind(BtnShowData, &QPushButton::clicked, &TMForm::BtnShowDataClick);
   Bind(BtnResetScreen, &QPushButton::clicked, &TMForm::BtnResetScreenClick);
   Bind(ComboPresetResolution, &QComboBox::currentIndexChanged, &TMForm::ComboPresetResolutionChange);
+  // Choosing the item already shown changes no index, but the user asked for its size again.
+  // (A choice that changes the index writes the same texts twice, which nothing can tell.)
+  Bind(ComboPresetResolution, &QComboBox::activated, &TMForm::ComboPresetResolutionChange);
   Bind(BtnSaveBitmap, &QPushButton::clicked, &TMForm::BtnSaveBitmapClick);
   Bind(BtnSaveToTXTR, &QPushButton::clicked, &TMForm::BtnSaveToTXTRClick);
   Bind(BtnSaveToClipboard, &QPushButton::clicked, &TMForm::BtnSaveToClipboardClick);
   Bind(BtnQuit, &QPushButton::clicked, &TMForm::BtnQuitClick);
+}
+
+bool TMForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ComboPresetResolution && event->type() == QEvent::Wheel && !ComboPresetResolution->hasFocus()) {
+    event->ignore();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TMForm::changeEvent(QEvent* event) {

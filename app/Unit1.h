@@ -82,6 +82,7 @@ public:
   bool FirstActivationPending() const { return FFirstActivation; }
 
 protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

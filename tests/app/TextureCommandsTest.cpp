@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QScreen>
 #include <QTest>
+#include <QWheelEvent>
+#include <QAbstractItemView>
 #include <Qsci/qsciscintilla.h>
 
 #include "GuiFixture.h"
@@ -220,6 +222,45 @@ private slots:
     QCOMPARE(ImageForm->SCREEN->Width(), 128); // nothing drawn or resized
     MForm->ComboPresetResolution->setCurrentIndex(-1);
     QCOMPARE(MForm->SCREEN_WIDTH_EDIT->text(), size); // no selection changes nothing
+  }
+
+  void presetListIgnoresAWheelUntilFocused() {
+    QComboBox* combo = MForm->ComboPresetResolution;
+    MForm->SCREEN_WIDTH_EDIT->setText(QStringLiteral("100"));
+    MForm->PageControl->setCurrentIndex(2);
+    MForm->activateWindow();
+    MForm->SCREEN_WIDTH_EDIT->setFocus();
+    const auto turn = [combo] {
+      const QPoint at = combo->rect().center();
+      QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(combo, &wheel);
+    };
+    turn();
+    QCOMPARE(combo->currentIndex(), 3);
+    QCOMPARE(MForm->SCREEN_WIDTH_EDIT->text(), QStringLiteral("100"));
+    QVERIFY(!combo->hasFocus());  // the wheel did not take the focus either
+    // Once the user has put the focus on it, the wheel picks as usual.
+    combo->setFocus();
+    QTRY_VERIFY(combo->hasFocus());
+    turn();
+    QCOMPARE(combo->currentIndex(), 4);
+    QCOMPARE(MForm->SCREEN_WIDTH_EDIT->text(), QStringLiteral("512"));
+  }
+
+  void choosingTheShownPresetWritesItAgain() {
+    QComboBox* combo = MForm->ComboPresetResolution;
+    MForm->PageControl->setCurrentIndex(2);
+    MForm->SCREEN_WIDTH_EDIT->setText(QStringLiteral("7"));
+    MForm->SCREEN_HEIGHT_EDIT->setText(QStringLiteral("9"));
+    // The user opens the list and takes the item it already shows.
+    combo->showPopup();
+    QTRY_VERIFY(combo->view()->isVisible());
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QCOMPARE(combo->currentIndex(), 3);
+    QCOMPARE(MForm->SCREEN_WIDTH_EDIT->text(), QStringLiteral("256"));
+    QCOMPARE(MForm->SCREEN_HEIGHT_EDIT->text(), QStringLiteral("256"));
+    QCOMPARE(ImageForm->SCREEN->Width(), 128);  // nothing drawn or resized
   }
 
   void clearAndPasteLeaveTheStoreAndButtons() {
