@@ -2,6 +2,9 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+
+#include "TPicturePreview.h"
 
 namespace quorvel {
 
@@ -33,9 +36,12 @@ QString TFileDialog::CompletedName(const QString& typed) const {
   return typed + QLatin1Char('.') + ext;
 }
 
-std::optional<TFileDialog::Answer> TFileDialog::RunWindow(QWidget* parent) const {
-  QFileDialog dialog(parent, Title);
+void TFileDialog::Configure(QFileDialog& dialog) const {
+  dialog.setWindowTitle(Title);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  // The captions read as the filter's descriptions, without the pattern list the toolkit would
+  // add after them (which the descriptions already spell out).
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setOption(QFileDialog::ReadOnly, DialogKind == OpenFile);
   dialog.setAcceptMode(DialogKind == OpenFile ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
@@ -45,6 +51,19 @@ std::optional<TFileDialog::Answer> TFileDialog::RunWindow(QWidget* parent) const
   dialog.setNameFilters(filters);
   if (FilterIndex >= 1 && FilterIndex <= filters.size()) dialog.selectNameFilter(filters[FilterIndex - 1]);
   if (!FileName.isEmpty()) dialog.selectFile(FileName);
+  if (DialogKind == SavePicture) {
+    // A picture save dialog has a preview pane; the toolkit's own has none.
+    auto* preview = new TPicturePreview(&dialog);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+      grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1, Qt::AlignTop);
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &TPicturePreview::ShowFile);
+  }
+}
+
+std::optional<TFileDialog::Answer> TFileDialog::RunWindow(QWidget* parent) const {
+  QFileDialog dialog(parent);
+  Configure(dialog);
+  const QStringList filters = NameFilters();
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return Answer{dialog.selectedFiles().first(), static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
 }

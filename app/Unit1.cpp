@@ -15,6 +15,7 @@
 #include "AnsiCodePage.h"
 #include "BitmapFile.h"
 #include "CompilePass.h"
+#include "Errors.h"
 #include "HexScanner.h"
 #include "IntConvert.h"
 #include "SourceLoader.h"
@@ -72,6 +73,17 @@ void SetLimeOnBlack(QWidget* widget) {
 std::string AnsiText(const QLineEdit* edit) {
   const QString text = edit->text();
   return Utf16ToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()));
+}
+
+/// The number a size edit holds. A text that is no number raises the conversion error with the
+/// text as the user typed it: the ANSI copy the conversion reads has "?" for whatever the code
+/// page lacks, and its bytes may read as other characters on screen.
+std::int32_t EditNumber(const QLineEdit* edit) {
+  try {
+    return StrToInt(AnsiText(edit));
+  } catch (const EConvertError&) {
+    throw EConvertError(InvalidIntegerMessage(edit->text().toStdString()));
+  }
 }
 
 std::string FileSystemName(const QString& name) { return QFile::encodeName(name).toStdString(); }
@@ -368,8 +380,8 @@ void TMForm::BtnVerifyCheckClick(QObject* Sender) {
 void TMForm::BtnShowDataClick(QObject*) {
   if (SCREEN_WIDTH_EDIT->text().isEmpty()) SCREEN_WIDTH_EDIT->setText(QStringLiteral("256"));
   if (SCREEN_HEIGHT_EDIT->text().isEmpty()) SCREEN_HEIGHT_EDIT->setText(QStringLiteral("256"));
-  const std::int32_t w = StrToInt(AnsiText(SCREEN_WIDTH_EDIT));
-  const std::int32_t h = StrToInt(AnsiText(SCREEN_HEIGHT_EDIT));
+  const std::int32_t w = EditNumber(SCREEN_WIDTH_EDIT);
+  const std::int32_t h = EditNumber(SCREEN_HEIGHT_EDIT);
   TImage* screen = ImageForm->SCREEN;
   screen->SetHeight(h);
   screen->SetWidth(w);
@@ -437,9 +449,16 @@ void TMForm::BtnSaveToTXTRClick(QObject*) {
 
 void TMForm::SaveTextureFile(const QString& fileName) {
   const std::string name = FileSystemName(fileName);
-  const TextureSaveResult result = quorvel::SaveTextureFile(name, Store(), AnsiText(SCREEN_WIDTH_EDIT),
-                                                            AnsiText(SCREEN_HEIGHT_EDIT), *this,
-                                                            [this] { ShowPage(kOperationPage); });
+  TextureSaveResult result;
+  try {
+    result = quorvel::SaveTextureFile(name, Store(), AnsiText(SCREEN_WIDTH_EDIT), AnsiText(SCREEN_HEIGHT_EDIT), *this,
+                                      [this] { ShowPage(kOperationPage); });
+  } catch (const EConvertError&) {
+    // The same edit fails again, now naming its text as typed.
+    EditNumber(SCREEN_WIDTH_EDIT);
+    EditNumber(SCREEN_HEIGHT_EDIT);
+    throw;
+  }
   // A file that cannot be created would otherwise end the save after "Saving ..." with no word.
   if (result.Outcome == TextureSaveOutcome::OpenFailed)
     LogLine("[!] ERROR : Can not create " + name + " : " + std::strerror(result.Error) + " .");
