@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QString>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
@@ -81,6 +82,16 @@ void ShowMainForm() {
       if (MForm->FirstActivationPending()) Application->Run([] { MForm->FormActivate(MForm); });
     });
   });
+}
+
+bool LoadStartupFile(const QString& fileName) {
+  bool exists = true;  // a file that exists but fails to load is reported by the error box
+  Application->Run([&] {
+    MForm->OpenDialog.FileName = fileName;
+    MForm->PageControl->setCurrentIndex(1);
+    exists = MForm->LoadFromFile(fileName);
+  });
+  return exists;
 }
 
 void DestroyForms() {

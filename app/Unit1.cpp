@@ -425,8 +425,12 @@ void TMForm::BtnPasteClick(QObject*) {
 
 void TMForm::BtnLoadFromFileClick(QObject*) {
   if (!OpenDialog.Execute(this)) return;
-  const std::string name = FileSystemName(OpenDialog.FileName);
-  if (OpenDialog.FileName.isEmpty() || !IsExistingFile(name)) return;
+  LoadFromFile(OpenDialog.FileName);
+}
+
+bool TMForm::LoadFromFile(const QString& fileName) {
+  const std::string name = FileSystemName(fileName);
+  if (fileName.isEmpty() || !IsExistingFile(name)) return false;
   RGB16rawData->clear();
   const std::u16string text = LoadSourceFile(name);
   RGB16rawData->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
@@ -434,6 +438,7 @@ void TMForm::BtnLoadFromFileClick(QObject*) {
     BtnSaveBitmap->setEnabled(false);
     BtnSaveToTXTR->setEnabled(false);
   }
+  return true;
 }
 
 void TMForm::BtnSaveBitmapClick(QObject*) {

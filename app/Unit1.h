@@ -78,6 +78,9 @@ public:
   bool ParseSource();
   std::int32_t HexTokenToValue(const std::string& token);
   void SaveTextureFile(const QString& fileName);
+  /// What Load From File does once a name is chosen: false, with nothing changed, when the
+  /// name is no existing file. Raises what the load raises.
+  bool LoadFromFile(const QString& fileName);
 
   bool FirstActivationPending() const { return FFirstActivation; }
 

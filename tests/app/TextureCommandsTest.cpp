@@ -10,6 +10,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "GuiFixture.h"
+#include "Startup.h"
 #include "TApplication.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -325,6 +326,35 @@ private slots:
     // The dialog opens next time with the name and filter chosen.
     QCOMPARE(MForm->OpenDialog.FileName, file);
     QCOMPARE(MForm->OpenDialog.FilterIndex, 3);
+  }
+
+  void fileNamedOnTheCommandLineLoadsAsLoadFromFile_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("expected");  // "-" = untouched
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QString>("errorBox");
+    QTest::newRow("utf-8 source") << DataFile("gui-utf8.c")
+                                  << QString::fromUtf8("/* caf\u00e9 \u2713 */ {0x01, 0x02, 0x03}\n") << true << QString();
+    QTest::newRow("rtf") << DataFile("gui-texture.rtf") << "{\r\n0x10, 0x20, 0x30,\r\n}" << true << QString();
+    QTest::newRow("missing") << DataFile("no-such-file.c") << "-" << false << QString();
+    QTest::newRow("NUL bytes") << DataFile("gui-nul.bin") << QString() << true << "Failed to Load Stream.";
+  }
+  void fileNamedOnTheCommandLineLoadsAsLoadFromFile() {
+    QFETCH(QString, file);
+    QFETCH(QString, expected);
+    QFETCH(bool, exists);
+    QFETCH(QString, errorBox);
+    GuiFixture::SetSource(QStringLiteral("0x1,"));
+    Click(MForm->BtnVerifyCheck);
+    GuiFixture::SetSource(QStringLiteral("before"));
+    QCOMPARE(LoadStartupFile(file), exists);
+    QCOMPARE(MForm->RGB16rawData->text(), expected == "-" ? QStringLiteral("before") : expected);
+    QCOMPARE(MForm->PageControl->currentIndex(), 1);
+    QCOMPARE(MForm->BtnSaveBitmap->isEnabled(), !exists || expected.isEmpty());
+    QCOMPARE(MForm->OpenDialog.FileName, file);  // the dialog starts from it next time
+    QCOMPARE(GuiFixture::errorBoxes.size(), std::size_t(errorBox.isEmpty() ? 0 : 1));
+    if (!errorBox.isEmpty()) QCOMPARE(GuiFixture::errorBoxes[0].text, errorBox);
+    QVERIFY(GuiFixture::dialogTitles.empty());  // no dialog asked
   }
 
   void loadedRtfCompilesToItsValues() {
