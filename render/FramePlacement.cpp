@@ -12,10 +12,11 @@ constexpr int kPollMilliseconds = 20;
 constexpr int kWaitForFrameMilliseconds = 3000;
 // Once framed, the placement holds until the window's geometry has been still this long:
 // requests the window made before the window manager took it (a resize right after the show)
-// are answered after the framing and may put the client area back where it was asked for.
-constexpr int kSettleMilliseconds = 200;
+// are answered after the framing, on a busy machine late, and may put the client area back
+// where the frame was asked for.
+constexpr int kSettleMilliseconds = 1500;
 // A window manager that refuses the position is not fought for longer than this.
-constexpr int kMaxMoves = 4;
+constexpr int kMaxMoves = 6;
 }  // namespace
 
 FramePlacement::FramePlacement(QWidget* window) : QObject(window), window_(window) {
@@ -40,6 +41,15 @@ void FramePlacement::Apply() {
   if (clientSize_ && window_->size() != clientSize_()) window_->resize(clientSize_());
   const QPoint outer = pending_(window_->frameGeometry().size());
   if (window_->frameGeometry().topLeft() != outer) window_->move(outer);  // move() places the frame
+  asked_ = outer;
+}
+
+bool FramePlacement::OwnOutcome() const {
+  // What the framing makes of a placement: the client area where the frame was asked for, or
+  // the frame there but grown by the decoration (a centring then has to be made again), or the
+  // client area not at the size asked for. Anywhere else the window was moved by someone else.
+  return window_->geometry().topLeft() == asked_ || window_->frameGeometry().topLeft() == asked_ ||
+         (clientSize_ && window_->size() != clientSize_());
 }
 
 void FramePlacement::Place(Target target, ClientSize clientSize) {
@@ -70,7 +80,8 @@ void FramePlacement::Check() {
     return;
   }
   poll_.stop();  // framed: from here on the window's own geometry events drive the checks
-  if (moves_ < kMaxMoves && !InPlace()) {
+  if (!InPlace()) {
+    if (!OwnOutcome() || moves_ >= kMaxMoves) return Cancel();  // the user's move stands
     ++moves_;
     Apply();
   }

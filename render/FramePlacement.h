@@ -17,8 +17,9 @@ namespace quorvel {
 /// shown, places the client area there and the frame lands a border width to the left and a
 /// title bar higher. The placement is therefore made at once and made again as soon as the
 /// window has a frame, until its geometry has been still for a moment (requests the window made
-/// before it was framed may still be answered). Without a window manager there is never a
-/// frame and the first move is already exact.
+/// before it was framed may still be answered). A move that is not the framing's doing (the
+/// user's) ends the placement. Without a window manager there is never a frame and the first
+/// move is already exact.
 class FramePlacement : public QObject {
   Q_OBJECT
  public:
@@ -44,11 +45,13 @@ class FramePlacement : public QObject {
  private:
   bool HasFrame() const;
   bool InPlace() const;
+  bool OwnOutcome() const;
   void Apply();
   void Check();
 
   QWidget* window_;
   Target pending_;
+  QPoint asked_;  // where the last move asked the frame to go
   ClientSize clientSize_;
   QTimer poll_;          // looks for the frame until it comes
   QTimer settle_;        // ends the placement once the framed window's geometry is still

@@ -20,8 +20,6 @@ public:
   /// Moves the outer frame's top-left corner to (x, y); the size stays. Before the window
   /// manager has framed the window, the move is made again once it has.
   void PlaceAt(std::int32_t x, std::int32_t y);
-  /// True while a placement waits for the window manager's frame or for the window to settle.
-  bool PlacementPending() const { return Placement->Pending(); }
   /// Shows the window, restored if it was minimised, and brings it to the front.
   void ShowInFront();
   /// Repaints SCREEN, gives the client area SCREEN's size (within what the windowing system

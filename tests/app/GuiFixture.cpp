@@ -51,8 +51,6 @@ void GuiFixture::StartForms() {
   CreateForms();
   ShowMainForm();
   QTRY_VERIFY(!MForm->FirstActivationPending());
-  // The render window's placement has settled: a test that moves it is not undone.
-  QTRY_VERIFY(!ImageForm->PlacementPending());
 }
 
 void GuiFixture::StopForms() {
