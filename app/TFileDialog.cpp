@@ -1,8 +1,10 @@
 #include "TFileDialog.h"
 
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLineEdit>
 
 #include "TPicturePreview.h"
 
@@ -57,6 +59,11 @@ void TFileDialog::Configure(QFileDialog& dialog) const {
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
       grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1, Qt::AlignTop);
     QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &TPicturePreview::ShowFile);
+    // A typed name that names a file shows it too (typing selects without making it current).
+    if (auto* nameEdit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+      QObject::connect(nameEdit, &QLineEdit::textChanged, preview, [&dialog, preview](const QString& text) {
+        preview->ShowFile(text.isEmpty() ? QString() : dialog.directory().absoluteFilePath(text));
+      });
   }
 }
 

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
@@ -196,6 +197,16 @@ private slots:
       QVERIFY2(preview->pixmap().isNull(), none);
       QVERIFY(preview->ShownFile().isEmpty());
     }
+    // A name typed into the dialog shows its file as well.
+    window.setDirectory(dir);
+    auto* nameEdit = window.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(nameEdit);
+    QTest::keyClicks(nameEdit, QStringLiteral("wide.bmp"));
+    QTRY_COMPARE(preview->ShownFile(), dir + "/wide.bmp");
+    nameEdit->clear();
+    QTest::keyClicks(nameEdit, QStringLiteral("source.c"));
+    QTRY_VERIFY(preview->ShownFile().isEmpty() && !preview->Busy());
+    QVERIFY(preview->pixmap().isNull());
     // The cursor moving on while a file is read: the last file wins.
     emit window.currentChanged(dir + "/wide.bmp");
     emit window.currentChanged(dir + "/source.c");
