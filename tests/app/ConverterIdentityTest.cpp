@@ -7,10 +7,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QScreen>
-#include <algorithm>
-#include <cmath>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 
 #include "GuiFixture.h"
 #include "Surface.h"
