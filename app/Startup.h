@@ -1,5 +1,7 @@
 #pragma once
 
+class QString;
+
 namespace quorvel {
 
 /// Everything before the first window: resources, face substitutions, the application object.
@@ -13,6 +15,11 @@ void CreateForms();
 /// Shows the main window centred on the primary display; showing it activates it, which
 /// runs the first activation.
 void ShowMainForm();
+
+/// Loads the file named on the command line as Load From File loads a chosen name, with the
+/// source page in front and the open dialog starting from that name. An error the load raises
+/// goes to the error box. False when the name is no existing file (nothing changes then).
+bool LoadStartupFile(const QString& fileName);
 
 /// Destroys both windows and releases the scanned text.
 void DestroyForms();

@@ -1,7 +1,12 @@
 #include "TFileDialog.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLineEdit>
+
+#include "TPicturePreview.h"
 
 #include "StatOnlyIconProvider.h"
 
@@ -35,11 +40,14 @@ QString TFileDialog::CompletedName(const QString& typed) const {
   return typed + QLatin1Char('.') + ext;
 }
 
-std::optional<TFileDialog::Answer> TFileDialog::RunWindow(QWidget* parent) const {
-  QFileDialog dialog(parent, Title);
+void TFileDialog::Configure(QFileDialog& dialog) const {
+  dialog.setWindowTitle(Title);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   // The listing must never read a file: Qt's own icons open each one (see the provider).
   dialog.setIconProvider(StatOnlyIconProvider::Instance());
+  // The captions read as the filter's descriptions, without the pattern list the toolkit would
+  // add after them (which the descriptions already spell out).
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setOption(QFileDialog::ReadOnly, DialogKind == OpenFile);
   dialog.setAcceptMode(DialogKind == OpenFile ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
@@ -49,6 +57,24 @@ std::optional<TFileDialog::Answer> TFileDialog::RunWindow(QWidget* parent) const
   dialog.setNameFilters(filters);
   if (FilterIndex >= 1 && FilterIndex <= filters.size()) dialog.selectNameFilter(filters[FilterIndex - 1]);
   if (!FileName.isEmpty()) dialog.selectFile(FileName);
+  if (DialogKind == SavePicture) {
+    // A picture save dialog has a preview pane; the toolkit's own has none.
+    auto* preview = new TPicturePreview(&dialog);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+      grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1, Qt::AlignTop);
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &TPicturePreview::ShowFile);
+    // A typed name that names a file shows it too (typing selects without making it current).
+    if (auto* nameEdit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+      QObject::connect(nameEdit, &QLineEdit::textChanged, preview, [&dialog, preview](const QString& text) {
+        preview->ShowFile(text.isEmpty() ? QString() : dialog.directory().absoluteFilePath(text));
+      });
+  }
+}
+
+std::optional<TFileDialog::Answer> TFileDialog::RunWindow(QWidget* parent) const {
+  QFileDialog dialog(parent);
+  Configure(dialog);
+  const QStringList filters = NameFilters();
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return Answer{dialog.selectedFiles().first(), static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
 }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+class QFileDialog;
+
 namespace quorvel {
 
 /// A modal file dialog with the settings of the original's dialog components: title, a
@@ -39,6 +41,9 @@ public:
   QStringList NameFilters() const;
   /// The name completed with the default extension where it has none.
   QString CompletedName(const QString& typed) const;
+
+  /// Gives a toolkit dialog this dialog's title, kind, filters and last choice.
+  void Configure(QFileDialog& dialog) const;
 
 private:
   std::optional<Answer> RunWindow(QWidget* parent) const;

@@ -21,6 +21,7 @@
 #include <Qsci/qsciscintilla.h>
 #include <fstream>
 #include <iterator>
+#include <cstring>
 
 #include "AnsiCodePage.h"
 #include "BitmapFile.h"
@@ -86,6 +87,17 @@ void SetLimeOnBlack(QWidget* widget) {
 std::string AnsiText(const QLineEdit* edit) {
   const QString text = edit->text();
   return Utf16ToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()));
+}
+
+/// The number a size edit holds. A text that is no number raises the conversion error with the
+/// text as the user typed it: the ANSI copy the conversion reads has "?" for whatever the code
+/// page lacks, and its bytes may read as other characters on screen.
+std::int32_t EditNumber(const QLineEdit* edit) {
+  try {
+    return StrToInt(AnsiText(edit));
+  } catch (const EConvertError&) {
+    throw EConvertError(InvalidIntegerMessage(edit->text().toStdString()));
+  }
 }
 
 std::string FileSystemName(const QString& name) { return QFile::encodeName(name).toStdString(); }
@@ -250,6 +262,10 @@ void TMForm::BuildLayout() {
   for (const char* item : {"32x32", "64x64", "128x128", "256x256", "512x512", "1024x1024", "2048x2048"})
     ComboPresetResolution->addItem(QString::fromLatin1(item));
   ComboPresetResolution->setCurrentIndex(3);
+  // A wheel turned over the list on the way elsewhere must not overwrite typed sizes: it takes
+  // the wheel only once it has the focus, and a wheel does not give it the focus.
+  ComboPresetResolution->setFocusPolicy(Qt::StrongFocus);
+  ComboPresetResolution->installEventFilter(this);
   SCREEN_WIDTH_EDIT = new TLabeledEdit(TabSheet3, QStringLiteral("Screen width : "), QRect(472, 56, 49, 23));
   SCREEN_WIDTH_EDIT->setObjectName(QStringLiteral("SCREEN_WIDTH_EDIT"));
   SCREEN_WIDTH_EDIT->setText(QStringLiteral("256"));
@@ -327,6 +343,9 @@ void TMForm::BindEvents() {
   Bind(BtnShowData, &QPushButton::clicked, &TMForm::BtnShowDataClick);
   Bind(BtnResetScreen, &QPushButton::clicked, &TMForm::BtnResetScreenClick);
   Bind(ComboPresetResolution, &QComboBox::currentIndexChanged, &TMForm::ComboPresetResolutionChange);
+  // Choosing the item already shown changes no index, but the user asked for its size again.
+  // (A choice that changes the index writes the same texts twice, which nothing can tell.)
+  Bind(ComboPresetResolution, &QComboBox::activated, &TMForm::ComboPresetResolutionChange);
   Bind(BtnSaveBitmap, &QPushButton::clicked, &TMForm::BtnSaveBitmapClick);
   Bind(BtnSaveToTXTR, &QPushButton::clicked, &TMForm::BtnSaveToTXTRClick);
   Bind(BtnSaveToClipboard, &QPushButton::clicked, &TMForm::BtnSaveToClipboardClick);
@@ -336,6 +355,14 @@ void TMForm::BindEvents() {
   connect(RGB16rawData, &QsciScintillaBase::SCN_URIDROPPED, this, [this](const QUrl& url) {
     if (url.isLocalFile()) Application->Run([&] { FormDropFiles({url.toLocalFile()}); });
   });
+}
+
+bool TMForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ComboPresetResolution && event->type() == QEvent::Wheel && !ComboPresetResolution->hasFocus()) {
+    event->ignore();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TMForm::changeEvent(QEvent* event) {
@@ -375,8 +402,7 @@ void TMForm::FormActivate(QObject*) {
   ImageForm->FitToImage();
   const QRect frame = frameGeometry();
   ImageForm->PlaceAt(frame.x() + frame.width(), frame.y());
-  ImageForm->show();
-  ImageForm->raise();
+  ImageForm->ShowInFront();
   screen->SetWidth(128);
   screen->SetHeight(128);
   ImageForm->FitToImage();
@@ -386,8 +412,7 @@ void TMForm::FormActivate(QObject*) {
 void TMForm::FormMouseDown(QObject*) {
   const QRect frame = frameGeometry();
   ImageForm->PlaceAt(frame.x() + frame.width(), frame.y());
-  ImageForm->show();
-  ImageForm->raise();
+  ImageForm->ShowInFront();
 }
 
 void TMForm::LogLine(std::string text) { OPR_LOG->AppendLine(text); }
@@ -403,6 +428,9 @@ bool TMForm::ParseSource() {
 std::int32_t TMForm::HexTokenToValue(const std::string& token) { return quorvel::HexTokenToValue(token); }
 
 void TMForm::BtnVerifyCheckClick(QObject* Sender) {
+  // The render window has no close button, but a window manager may close or minimise it
+  // all the same: what the Compile draws must not go into a window nobody sees.
+  ImageForm->ShowInFront();
   Store().IsParsed = ParseSource();
   if (Store().IsParsed) BtnShowDataClick(Sender);
 }
@@ -410,12 +438,13 @@ void TMForm::BtnVerifyCheckClick(QObject* Sender) {
 void TMForm::BtnShowDataClick(QObject*) {
   if (SCREEN_WIDTH_EDIT->text().isEmpty()) SCREEN_WIDTH_EDIT->setText(QStringLiteral("256"));
   if (SCREEN_HEIGHT_EDIT->text().isEmpty()) SCREEN_HEIGHT_EDIT->setText(QStringLiteral("256"));
-  const std::int32_t w = StrToInt(AnsiText(SCREEN_WIDTH_EDIT));
-  const std::int32_t h = StrToInt(AnsiText(SCREEN_HEIGHT_EDIT));
+  const std::int32_t w = EditNumber(SCREEN_WIDTH_EDIT);
+  const std::int32_t h = EditNumber(SCREEN_HEIGHT_EDIT);
   TImage* screen = ImageForm->SCREEN;
   screen->SetHeight(h);
   screen->SetWidth(w);
   ImageForm->FitToImage();
+  ImageForm->ShowInFront();
   if (!Store().IsParsed) {
     ShowPage(kOperationPage);
     LogLine("[!] Can not draw image before parsing .");
@@ -434,8 +463,7 @@ void TMForm::BtnResetScreenClick(QObject*) {
   const QSize display = PrimaryDisplaySize();
   FillDisplayRect(ImageForm->SCREEN->Canvas(), clGray, display.width(), display.height());
   ImageForm->SCREEN->update();
-  ImageForm->show();
-  ImageForm->raise();
+  ImageForm->ShowInFront();
 }
 
 void TMForm::ComboPresetResolutionChange(QObject*) {
@@ -455,13 +483,13 @@ void TMForm::BtnPasteClick(QObject*) {
 
 void TMForm::BtnLoadFromFileClick(QObject*) {
   if (!OpenDialog.Execute(this)) return;
-  LoadSourceFromFile(OpenDialog.FileName);
+  LoadFromFile(OpenDialog.FileName);
 }
 
-void TMForm::LoadSourceFromFile(const QString& fileName) {
+bool TMForm::LoadFromFile(const QString& fileName) {
   const std::string name = FileSystemName(fileName);
-  if (fileName.isEmpty() || !IsExistingFile(name)) return;
-  if (LoadPictureFile(name, fileName)) return;
+  if (fileName.isEmpty() || !IsExistingFile(name)) return false;
+  if (LoadPictureFile(name, fileName)) return true;
   RGB16rawData->clear();
   const std::u16string text = LoadSourceFile(name);
   RGB16rawData->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
@@ -469,6 +497,7 @@ void TMForm::LoadSourceFromFile(const QString& fileName) {
     BtnSaveBitmap->setEnabled(false);
     BtnSaveToTXTR->setEnabled(false);
   }
+  return true;
 }
 
 bool TMForm::LoadPictureFile(const std::string& name, const QString& displayName) {
@@ -558,7 +587,7 @@ void TMForm::FormDropFiles(const QStringList& fileNames) {
   const QFileInfo file(fileNames.front());
   if (!file.isFile()) throw Exception(FileSystemName(file.fileName()) + " is not a file");
   ShowPage(1);
-  LoadSourceFromFile(file.filePath());
+  LoadFromFile(file.filePath());
 }
 
 void TMForm::BtnSaveBitmapClick(QObject*) {
@@ -573,8 +602,20 @@ void TMForm::BtnSaveToTXTRClick(QObject*) {
 }
 
 void TMForm::SaveTextureFile(const QString& fileName) {
-  quorvel::SaveTextureFile(FileSystemName(fileName), Store(), AnsiText(SCREEN_WIDTH_EDIT), AnsiText(SCREEN_HEIGHT_EDIT),
-                           *this, [this] { ShowPage(kOperationPage); });
+  const std::string name = FileSystemName(fileName);
+  TextureSaveResult result;
+  try {
+    result = quorvel::SaveTextureFile(name, Store(), AnsiText(SCREEN_WIDTH_EDIT), AnsiText(SCREEN_HEIGHT_EDIT), *this,
+                                      [this] { ShowPage(kOperationPage); });
+  } catch (const EConvertError&) {
+    // The same edit fails again, now naming its text as typed.
+    EditNumber(SCREEN_WIDTH_EDIT);
+    EditNumber(SCREEN_HEIGHT_EDIT);
+    throw;
+  }
+  // A file that cannot be created would otherwise end the save after "Saving ..." with no word.
+  if (result.Outcome == TextureSaveOutcome::OpenFailed)
+    LogLine("[!] ERROR : Can not create " + name + " : " + std::strerror(result.Error) + " .");
 }
 
 void TMForm::BtnSaveToClipboardClick(QObject*) {}

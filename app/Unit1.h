@@ -89,9 +89,10 @@ public:
   bool ParseSource();
   std::int32_t HexTokenToValue(const std::string& token);
   void SaveTextureFile(const QString& fileName);
-  /// Load From File after its dialog: a picture becomes source (LoadPictureFile), any other
-  /// existing file is read into the editor as text.
-  void LoadSourceFromFile(const QString& fileName);
+  /// What Load From File does once a name is chosen: a picture becomes source
+  /// (LoadPictureFile), any other existing file is read into the editor as text. False, with
+  /// nothing changed, when the name is no existing file. Raises what the load raises.
+  bool LoadFromFile(const QString& fileName);
   /// When the file is a picture (by its content: SniffPictureFile) that decodes: asks for a
   /// format and layout and puts the source in the editor, sized for [ Compile ]; true then,
   /// and also when the dialog was cancelled. False for anything that is to be read as text.
@@ -100,6 +101,7 @@ public:
   bool FirstActivationPending() const { return FFirstActivation; }
 
 protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

@@ -23,6 +23,7 @@ TImageForm::TImageForm(QWidget* parent)
   SCREEN->move(0, 0);
   SCREEN->SetWidth(161);
   SCREEN->SetHeight(105);
+  Placement = new FramePlacement(this);
 
   FormCreate();
 }
@@ -33,8 +34,15 @@ void TImageForm::FormCreate() {
 }
 
 void TImageForm::PlaceAt(std::int32_t x, std::int32_t y) {
-  // move() places the outer frame on platforms that have one.
-  move(x, y);
+  Placement->Place([x, y](QSize) { return QPoint(x, y); },
+                   [this] { return BoundedClientSize(SCREEN->Width(), SCREEN->Height()); });
+}
+
+void TImageForm::ShowInFront() {
+  // A window manager may offer to close or minimise it all the same; it comes back here.
+  if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
 }
 
 QSize TImageForm::BoundedClientSize(std::int32_t width, std::int32_t height) {

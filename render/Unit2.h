@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "FramePlacement.h"
 #include "TImage.h"
 
 namespace quorvel {
@@ -16,8 +17,11 @@ public:
 
   TImage* SCREEN;
 
-  /// Moves the outer frame's top-left corner to (x, y); the size stays.
+  /// Moves the outer frame's top-left corner to (x, y); the size stays. Before the window
+  /// manager has framed the window, the move is made again once it has.
   void PlaceAt(std::int32_t x, std::int32_t y);
+  /// Shows the window, restored if it was minimised, and brings it to the front.
+  void ShowInFront();
   /// Repaints SCREEN, gives the client area SCREEN's size (within what the windowing system
   /// allows) and repaints the window.
   void FitToImage();
@@ -27,6 +31,8 @@ public:
 
 private:
   void FormCreate();
+
+  FramePlacement* Placement;
 };
 
 /// The render window of the running program.

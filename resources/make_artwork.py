@@ -381,6 +381,86 @@ def Png4(canvas, palette):
             + PngChunk(b"IDAT", zlib.compress(raw, 9)) + PngChunk(b"IEND", b""))
 
 
+def Png24(width, height, rows):
+    """An 8-bit RGB PNG of rows of (r, g, b) tuples."""
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    raw = b"".join(b"\x00" + b"".join(bytes(pixel) for pixel in row) for row in rows)
+    return (PNG_SIGNATURE + PngChunk(b"IHDR", header)
+            + PngChunk(b"IDAT", zlib.compress(raw, 9)) + PngChunk(b"IEND", b""))
+
+
+# --- the icon theme's sizes --------------------------------------------------------------------
+
+# The sizes the desktop's icon theme (hicolor) looks for, besides the scalable one.
+THEME_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+
+
+def IconColours(canvas):
+    return [[ICON_PALETTE[index] for index in row] for row in canvas.pixels]
+
+
+def ScaleIcon(colours, size):
+    """The 32 x 32 icon at size x size: whole multiples repeat each pixel, so the pixel art
+    stays sharp; other sizes average the area each new pixel covers."""
+    if size % ICON_SIZE == 0:
+        factor = size // ICON_SIZE
+        return [[colours[y // factor][x // factor] for x in range(size)] for y in range(size)]
+    rows = []
+    step = ICON_SIZE / size
+    for y in range(size):
+        row = []
+        for x in range(size):
+            totals = [0.0, 0.0, 0.0]
+            area = 0.0
+            top, bottom = y * step, (y + 1) * step
+            left, right = x * step, (x + 1) * step
+            for sy in range(int(top), min(ICON_SIZE, int(bottom + 0.999999))):
+                cover_y = min(bottom, sy + 1) - max(top, sy)
+                for sx in range(int(left), min(ICON_SIZE, int(right + 0.999999))):
+                    weight = cover_y * (min(right, sx + 1) - max(left, sx))
+                    if weight <= 0:
+                        continue
+                    area += weight
+                    for i in range(3):
+                        totals[i] += weight * colours[sy][sx][i]
+            row.append(tuple(int(round(t / area)) for t in totals))
+        rows.append(row)
+    return rows
+
+
+def IconSvg(colours):
+    """The icon as squares, one per run of equal pixels in a row: it scales to any size."""
+    parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d" '
+             'shape-rendering="crispEdges">' % (ICON_SIZE, ICON_SIZE, ICON_SIZE, ICON_SIZE)]
+    for y, row in enumerate(colours):
+        x = 0
+        while x < ICON_SIZE:
+            end = x
+            while end < ICON_SIZE and row[end] == row[x]:
+                end += 1
+            parts.append('<rect x="%d" y="%d" width="%d" height="1" fill="#%02x%02x%02x"/>'
+                         % ((x, y, end - x) + tuple(row[x])))
+            x = end
+    parts.append("</svg>")
+    return "\n".join(parts) + "\n"
+
+
+def WriteThemeIcons(canvas):
+    """icons/hicolor/NxN/apps/quorvel.png for every theme size, and scalable/apps/quorvel.svg."""
+    colours = IconColours(canvas)
+    written = []
+    for size in THEME_SIZES:
+        path = HERE / "icons" / "hicolor" / ("%dx%d" % (size, size)) / "apps" / "quorvel.png"
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(Png24(size, size, ScaleIcon(colours, size)))
+        written.append(path)
+    svg = HERE / "icons" / "hicolor" / "scalable" / "apps" / "quorvel.svg"
+    svg.parent.mkdir(parents=True, exist_ok=True)
+    svg.write_text(IconSvg(colours))
+    written.append(svg)
+    return written
+
+
 # --- reading back ------------------------------------------------------------------------------
 
 class ArtworkError(Exception):
@@ -495,8 +575,9 @@ def main():
     except ArtworkError as error:
         print("make_artwork.py: " + str(error), file=sys.stderr)
         return 1
-    for path in (title, icon, png):
-        print("%s: %d bytes" % (path.name, path.stat().st_size))
+    themeIcons = WriteThemeIcons(iconCanvas)
+    for path in [title, icon, png] + themeIcons:
+        print("%s: %d bytes" % (path.relative_to(HERE), path.stat().st_size))
     return 0
 
 

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 
 #include "GuiFixture.h"
 #include "Surface.h"
@@ -133,8 +135,13 @@ int main(int argc, char** argv) {
   {
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly)) return 2;
-    file.write(R"({"screens": [{"name": "Large", "x": 0, "y": 0, "width": 2560, "height": 2304,
-                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    // Sized in device pixels: under QT_SCALE_FACTOR the windows see it that much smaller.
+    const double scale = std::max(1.0, qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble());
+    file.write(QStringLiteral(R"({"screens": [{"name": "Large", "x": 0, "y": 0, "width": %1, "height": %2,
+                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   .arg(std::ceil(2560 * scale))
+                   .arg(std::ceil(2304 * scale))
+                   .toUtf8());
   }
   qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
   QApplication app(argc, argv);

@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
@@ -10,6 +12,7 @@
 #include "GuiFixture.h"
 #include "Startup.h"
 #include "TApplication.h"
+#include "TPicturePreview.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -106,6 +109,112 @@ private slots:
     QCOMPARE(MForm->SavePictureDialog.Title, QStringLiteral("Select Bitmap File to Save"));
     QCOMPARE(MForm->SavePictureDialog.NameFilters(), QStringList({"Windows Bitmap (BMP) (*.bmp)"}));
     QVERIFY(MForm->SavePictureDialog.DefaultExt.isEmpty());
+  }
+
+  void dialogCaptionsAreTheFilterTexts_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QStringList>("captions");
+    QTest::newRow("open") << "OpenDialog"
+                          << QStringList({"C / C++ file (*.C;*.CPP)", "Header file (*.h;*.hpp)", "All (*.*)"});
+    QTest::newRow("texture") << "SaveDialog" << QStringList({"Texture"});
+    QTest::newRow("bitmap") << "SavePictureDialog" << QStringList({"Windows Bitmap (BMP)"});
+  }
+  void dialogCaptionsAreTheFilterTexts() {
+    QFETCH(QString, dialog);
+    QFETCH(QStringList, captions);
+    const TFileDialog& settings = dialog == "OpenDialog" ? MForm->OpenDialog
+                                  : dialog == "SaveDialog" ? MForm->SaveDialog
+                                                           : MForm->SavePictureDialog;
+    QFileDialog window;
+    settings.Configure(window);
+    auto* combo = window.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(combo);
+    QStringList shown;
+    for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
+    QCOMPARE(shown, captions);
+    QCOMPARE(window.windowTitle(), settings.Title);
+    // The preview pane belongs to the picture dialog alone.
+    QCOMPARE(window.findChild<TPicturePreview*>() != nullptr, dialog == "SavePictureDialog");
+  }
+
+  void sizeErrorNamesTheTextAsTyped_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("save");  // Save To Texuture, else View Texture
+    // Beyond the ANSI code page, and ANSI bytes that would read as UTF-8.
+    QTest::newRow("view, Arabic-Indic digit") << QString::fromUtf8("12٣") << false;
+    QTest::newRow("view, bytes that read as UTF-8") << QString::fromUtf8("Ã©") << false;
+    QTest::newRow("save, CJK") << QString::fromUtf8("幅") << true;
+    QTest::newRow("save, plain") << QStringLiteral("12a") << true;
+  }
+  void sizeErrorNamesTheTextAsTyped() {
+    QFETCH(QString, text);
+    QFETCH(bool, save);
+    GuiFixture::SetSource(QStringLiteral("0x1, 0x2, 0x3,"));
+    QTest::mouseClick(MForm->BtnVerifyCheck, Qt::LeftButton);
+    MForm->SCREEN_HEIGHT_EDIT->setText(text);
+    if (save) {
+      AnswerNextDialog(GuiFixture::TempDir() + QStringLiteral("/t.tex"));
+      QTest::mouseClick(MForm->BtnSaveToTXTR, Qt::LeftButton);
+    } else {
+      QTest::mouseClick(MForm->BtnShowData, Qt::LeftButton);
+    }
+    QCOMPARE(GuiFixture::errorBoxes.size(), std::size_t(1));
+    QCOMPARE(GuiFixture::errorBoxes[0].text, "'" + text + "' is not a valid integer value.");
+  }
+
+  void previewShowsPicturesOnly() {
+    const QString dir = GuiFixture::TempDir();
+    QImage wide(640, 320, QImage::Format_RGB32);
+    wide.fill(QColor(10, 200, 30));
+    QVERIFY(wide.save(dir + "/wide.bmp"));
+    QImage small(20, 10, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    QVERIFY(small.save(dir + "/small.png"));
+    QFile text(dir + "/source.c");
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("{ 0x10, 0x20, 0x30 };\n");
+    text.close();
+    QFile broken(dir + "/broken.bmp");
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("BM\x10\x00not a bitmap");
+    broken.close();
+    QVERIFY(QProcess::execute(QStringLiteral("mkfifo"), {dir + "/pipe.bmp"}) == 0);
+
+    QFileDialog window;
+    MForm->SavePictureDialog.Configure(window);
+    auto* preview = window.findChild<TPicturePreview*>();
+    QVERIFY(preview);
+    const auto show = [&](const QString& name) {
+      emit window.currentChanged(dir + "/" + name);
+      QTRY_VERIFY(!preview->Busy());
+    };
+    show("wide.bmp");
+    QCOMPARE(preview->ShownFile(), dir + "/wide.bmp");
+    QCOMPARE(preview->pixmap().size(), QSize(160, 80));  // scaled to fit, shape kept
+    QCOMPARE(preview->pixmap().toImage().pixelColor(80, 40), QColor(10, 200, 30));
+    show("small.png");
+    QCOMPARE(preview->pixmap().size(), QSize(20, 10));  // never enlarged
+    for (const char* none : {"source.c", "broken.bmp", "pipe.bmp", "missing.bmp", ""}) {
+      show(QString::fromLatin1(none));
+      QVERIFY2(preview->pixmap().isNull(), none);
+      QVERIFY(preview->ShownFile().isEmpty());
+    }
+    // A name typed into the dialog shows its file as well.
+    window.setDirectory(dir);
+    auto* nameEdit = window.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(nameEdit);
+    QTest::keyClicks(nameEdit, QStringLiteral("wide.bmp"));
+    QTRY_COMPARE(preview->ShownFile(), dir + "/wide.bmp");
+    nameEdit->clear();
+    QTest::keyClicks(nameEdit, QStringLiteral("source.c"));
+    QTRY_VERIFY(preview->ShownFile().isEmpty() && !preview->Busy());
+    QVERIFY(preview->pixmap().isNull());
+    // The cursor moving on while a file is read: the last file wins.
+    emit window.currentChanged(dir + "/wide.bmp");
+    emit window.currentChanged(dir + "/source.c");
+    emit window.currentChanged(dir + "/small.png");
+    QTRY_VERIFY(!preview->Busy());
+    QTRY_COMPARE(preview->ShownFile(), dir + "/small.png");
   }
 
   void logLinesAreExactBytes() {
@@ -239,6 +348,32 @@ private slots:
       QCOMPARE(ImageForm->pos(), QPoint(10, 10));
       QVERIFY(!ImageForm->isVisible());
     }
+  }
+
+  void compileAndViewShowALostRenderWindow_data() {
+    QTest::addColumn<bool>("minimise");  // else hidden (what a window manager's close does)
+    QTest::addColumn<bool>("compile");   // else View Texture
+    QTest::addColumn<QString>("source");
+    QTest::newRow("hidden, Compile") << false << true << "0x10, 0x20, 0x30,";
+    QTest::newRow("minimised, Compile") << true << true << "0x10, 0x20, 0x30,";
+    QTest::newRow("hidden, Compile of an empty editor") << false << true << "";
+    QTest::newRow("hidden, View Texture") << false << false << "";
+    QTest::newRow("minimised, View Texture") << true << false << "";
+  }
+  void compileAndViewShowALostRenderWindow() {
+    QFETCH(bool, minimise);
+    QFETCH(bool, compile);
+    QFETCH(QString, source);
+    GuiFixture::SetSource(source);
+    const QPoint place = ImageForm->pos();
+    if (minimise) ImageForm->showMinimized();
+    else ImageForm->close();
+    QVERIFY(!ImageForm->isVisible() || ImageForm->isMinimized());
+    QTest::mouseClick(compile ? MForm->BtnVerifyCheck : MForm->BtnShowData, Qt::LeftButton);
+    QVERIFY(ImageForm->isVisible());
+    QVERIFY(!ImageForm->isMinimized());
+    QCOMPARE(ImageForm->pos(), place);  // shown where it was, not re-placed
+    if (compile && !source.isEmpty()) QCOMPARE(ImageForm->SCREEN->Canvas().Pixel(0, 0), 0x302010u);
   }
 
   void exitWritesThreeLinesAndEnds() {

@@ -5,9 +5,12 @@
 #include <QFile>
 #include <QScreen>
 #include <QTest>
+#include <QWheelEvent>
+#include <QAbstractItemView>
 #include <Qsci/qsciscintilla.h>
 
 #include "GuiFixture.h"
+#include "Startup.h"
 #include "TApplication.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -222,6 +225,45 @@ private slots:
     QCOMPARE(MForm->SCREEN_WIDTH_EDIT->text(), size); // no selection changes nothing
   }
 
+  void presetListIgnoresAWheelUntilFocused() {
+    QComboBox* combo = MForm->ComboPresetResolution;
+    MForm->SCREEN_WIDTH_EDIT->setText(QStringLiteral("100"));
+    MForm->PageControl->setCurrentIndex(2);
+    MForm->activateWindow();
+    MForm->SCREEN_WIDTH_EDIT->setFocus();
+    const auto turn = [combo] {
+      const QPoint at = combo->rect().center();
+      QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(combo, &wheel);
+    };
+    turn();
+    QCOMPARE(combo->currentIndex(), 3);
+    QCOMPARE(MForm->SCREEN_WIDTH_EDIT->text(), QStringLiteral("100"));
+    QVERIFY(!combo->hasFocus());  // the wheel did not take the focus either
+    // Once the user has put the focus on it, the wheel picks as usual.
+    combo->setFocus();
+    QTRY_VERIFY(combo->hasFocus());
+    turn();
+    QCOMPARE(combo->currentIndex(), 4);
+    QCOMPARE(MForm->SCREEN_WIDTH_EDIT->text(), QStringLiteral("512"));
+  }
+
+  void choosingTheShownPresetWritesItAgain() {
+    QComboBox* combo = MForm->ComboPresetResolution;
+    MForm->PageControl->setCurrentIndex(2);
+    MForm->SCREEN_WIDTH_EDIT->setText(QStringLiteral("7"));
+    MForm->SCREEN_HEIGHT_EDIT->setText(QStringLiteral("9"));
+    // The user opens the list and takes the item it already shows.
+    combo->showPopup();
+    QTRY_VERIFY(combo->view()->isVisible());
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QCOMPARE(combo->currentIndex(), 3);
+    QCOMPARE(MForm->SCREEN_WIDTH_EDIT->text(), QStringLiteral("256"));
+    QCOMPARE(MForm->SCREEN_HEIGHT_EDIT->text(), QStringLiteral("256"));
+    QCOMPARE(ImageForm->SCREEN->Width(), 128);  // nothing drawn or resized
+  }
+
   void clearAndPasteLeaveTheStoreAndButtons() {
     GuiFixture::SetSource(GeneratedSource(9));
     Click(MForm->BtnVerifyCheck);
@@ -284,6 +326,35 @@ private slots:
     // The dialog opens next time with the name and filter chosen.
     QCOMPARE(MForm->OpenDialog.FileName, file);
     QCOMPARE(MForm->OpenDialog.FilterIndex, 3);
+  }
+
+  void fileNamedOnTheCommandLineLoadsAsLoadFromFile_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("expected");  // "-" = untouched
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QString>("errorBox");
+    QTest::newRow("utf-8 source") << DataFile("gui-utf8.c")
+                                  << QString::fromUtf8("/* caf\u00e9 \u2713 */ {0x01, 0x02, 0x03}\n") << true << QString();
+    QTest::newRow("rtf") << DataFile("gui-texture.rtf") << "{\r\n0x10, 0x20, 0x30,\r\n}" << true << QString();
+    QTest::newRow("missing") << DataFile("no-such-file.c") << "-" << false << QString();
+    QTest::newRow("NUL bytes") << DataFile("gui-nul.bin") << QString() << true << "Failed to Load Stream.";
+  }
+  void fileNamedOnTheCommandLineLoadsAsLoadFromFile() {
+    QFETCH(QString, file);
+    QFETCH(QString, expected);
+    QFETCH(bool, exists);
+    QFETCH(QString, errorBox);
+    GuiFixture::SetSource(QStringLiteral("0x1,"));
+    Click(MForm->BtnVerifyCheck);
+    GuiFixture::SetSource(QStringLiteral("before"));
+    QCOMPARE(LoadStartupFile(file), exists);
+    QCOMPARE(MForm->RGB16rawData->text(), expected == "-" ? QStringLiteral("before") : expected);
+    QCOMPARE(MForm->PageControl->currentIndex(), 1);
+    QCOMPARE(MForm->BtnSaveBitmap->isEnabled(), !exists || expected.isEmpty());
+    QCOMPARE(MForm->OpenDialog.FileName, file);  // the dialog starts from it next time
+    QCOMPARE(GuiFixture::errorBoxes.size(), std::size_t(errorBox.isEmpty() ? 0 : 1));
+    if (!errorBox.isEmpty()) QCOMPARE(GuiFixture::errorBoxes[0].text, errorBox);
+    QVERIFY(GuiFixture::dialogTitles.empty());  // no dialog asked
   }
 
   void loadedRtfCompilesToItsValues() {
@@ -379,6 +450,30 @@ private slots:
     QCOMPARE(GuiFixture::errorBoxes[0].text, QStringLiteral("'' is not a valid integer value."));
     QCOMPARE(GuiFixture::LogLines().last(), QStringLiteral("[i] Saving Texture binary file ..."));
     QVERIFY(!QFile::exists(tex));
+  }
+
+  void textureFileThatCannotBeCreatedIsLogged_data() {
+    QTest::addColumn<QString>("name");  // under the temporary folder
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing folder") << "/missing-folder/x.tex" << "No such file or directory";
+    QTest::newRow("a folder") << "/folder.tex" << "Is a directory";
+  }
+  void textureFileThatCannotBeCreatedIsLogged() {
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QVERIFY(QDir(GuiFixture::TempDir()).mkpath(QStringLiteral("folder.tex")));
+    GuiFixture::SetSource(QStringLiteral("0x1, 0x2, 0x3,"));
+    Click(MForm->BtnVerifyCheck);
+    MForm->PageControl->setCurrentIndex(0);
+    const int linesBefore = GuiFixture::LogLines().size();
+    const QString tex = GuiFixture::TempDir() + name;
+    AnswerNextDialog(tex);
+    Click(MForm->BtnSaveToTXTR);
+    QCOMPARE(MForm->PageControl->currentIndex(), 2);
+    QCOMPARE(GuiFixture::LogLines().mid(linesBefore),
+             QStringList({"[i] Saving Texture binary file ...",
+                          "[!] ERROR : Can not create " + tex + " : " + reason + " ."}));
+    QVERIFY(GuiFixture::errorBoxes.empty());
   }
 
   void exportsAfterInitScreenAreGreyAndRepeatable() {

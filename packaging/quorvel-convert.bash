@@ -1,0 +1,37 @@
+# bash completion for quorvel-convert
+#
+# The options are read from the installed program's own --help, so the completion keeps in
+# step with the program. Options taking a FILE complete file names of their kind, SOURCE
+# completes C, C++, header and RTF files.
+
+_quorvel_convert() {
+  local cur prev
+  cur=${COMP_WORDS[COMP_CWORD]}
+  prev=${COMP_WORDS[COMP_CWORD - 1]}
+  case $prev in
+    --bmp) _quorvel_convert_files '*.@(bmp|BMP)'; return ;;
+    --png) _quorvel_convert_files '*.@(png|PNG)'; return ;;
+    --tex) _quorvel_convert_files '*.@(tex|TEX)'; return ;;
+    --width | --height) COMPREPLY=(); return ;;
+  esac
+  if [[ $cur == -* ]]; then
+    local options
+    options=$("${COMP_WORDS[0]}" --help 2>/dev/null | sed -nE 's/^ +((-[[:alnum:]], )?--?[[:alnum:]][[:alnum:]-]*).*/\1/p' |
+      tr ',' '\n' | tr -d ' ')
+    COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    return
+  fi
+  _quorvel_convert_files '*.@(c|C|cc|cpp|CPP|cxx|h|H|hh|hpp|HPP|hxx|rtf|RTF)'
+}
+
+# File names matching a pattern, and folders to go on into.
+_quorvel_convert_files() {
+  local IFS=$'\n' cur=${COMP_WORDS[COMP_CWORD]}
+  local -a files
+  shopt -s extglob
+  files=($(compgen -f -X "!$1" -- "$cur") $(compgen -d -- "$cur"))
+  COMPREPLY=("${files[@]}")
+  compopt -o filenames 2>/dev/null
+}
+
+complete -F _quorvel_convert quorvel-convert

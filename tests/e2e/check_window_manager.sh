@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Starts the real program under a reparenting window manager (openbox) in the X server it is
+# given and checks what a user sees there: the main window centred by its outer frame, the
+# render window's outer frame against the main window's right frame edge with the top edges
+# level, the render window grey with white text, no close, minimise or maximise asked of the
+# window manager for it, and a render window the window manager minimised or closed coming back
+# at [ View Texture ] and [ Compile ].
+# Usage: check_window_manager.sh path/to/quorvel [scale factor]   (the screen is 1280 x 1024)
+set -u
+program=$1
+scale=${2:-1}
+work=$(mktemp -d)
+pid= wm=
+trap 'kill $pid $wm 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*"; cat "$work/out.log"; xwininfo -root -tree 2>/dev/null | grep -E 'Quorvel|Rendered'; exit 1; }
+command -v openbox >/dev/null || { echo "openbox is missing (scripts/setup installs it)"; exit 1; }
+
+openbox --sm-disable >"$work/wm.log" 2>&1 &
+wm=$!
+for _ in $(seq 300); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+
+QT_SCALE_FACTOR=$scale "$program" >"$work/out.log" 2>&1 &
+pid=$!
+
+# Pixels on the screen for a size in the program's own pixels, and how far rounding may move an
+# edge: the frame's one-pixel border is half a logical pixel at scale 2.
+px() { awk -v v="$1" -v s="$scale" 'BEGIN { printf "%d", v * s + 0.5 }'; }
+slack=$(awk -v s="$scale" 'BEGIN { printf "%d", (s == int(s) && s == 1) ? 0 : int(s + 0.999) }')
+near() { local d=$(($1 - $2)); [ "${d#-}" -le "$slack" ]; }
+
+id_of() { xdotool search --name "^$1\$" 2>/dev/null | head -n 1; }
+# Client area on the screen (absolute) and the frame's extents: "w h x y left right top bottom".
+geometry() {
+  local info ext
+  info=$(xwininfo -id "$1") || return 1
+  ext=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ',')
+  [ -n "$ext" ] || return 1
+  echo "$(awk '/Width:/ {w=$2} /Height:/ {h=$2} /Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print w, h, x, y}' <<<"$info") $ext"
+}
+viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable' && xprop -id "$1" WM_STATE | grep -q 'window state: Normal'; }
+# Whether a window titled "Rendered" is on the screen (Qt may give a window shown again a new id).
+render_viewable() {
+  local id
+  for id in $(xdotool search --name '^Rendered$' 2>/dev/null); do viewable "$id" && return 0; done
+  return 1
+}
+
+want_render=$(px 128)
+for _ in $(seq 300); do  # up to 30 s: a sanitizer build starts slowly
+  main_id=$(id_of "Quorvel v0.6.0.en")
+  render_id=$(id_of "Rendered")
+  if [ -n "$main_id" ] && [ -n "$render_id" ]; then
+    main=$(geometry "$main_id") && render=$(geometry "$render_id") && [ "${render%% *}" = "$want_render" ] && break
+  fi
+  kill -0 "$pid" 2>/dev/null || fail "the program ended early"
+  sleep 0.1
+done
+sleep 1  # the placement holds until the geometry has been still a moment
+main=$(geometry "$main_id") || fail "no framed main window titled 'Quorvel v0.6.0.en'"
+render=$(geometry "$render_id") || fail "no framed render window titled 'Rendered'"
+read -r mw mh mx my ml mr mt mb <<<"$main"
+read -r rw rh rx ry rl rr rt rb <<<"$render"
+# Outer frames.
+mox=$((mx - ml)) moy=$((my - mt)) mow=$((mw + ml + mr)) moh=$((mh + mt + mb))
+rox=$((rx - rl)) roy=$((ry - rt))
+echo "scale $scale: main ${mw}x${mh} frame at $mox,$moy ${mow}x${moh}; render ${rw}x${rh} frame at $rox,$roy"
+
+[ "$mw" = "$(px 529)" ] && [ "$mh" = "$(px 327)" ] || fail "main window is ${mw}x${mh}, not $(px 529)x$(px 327)"
+[ "$rw" = "$want_render" ] && [ "$rh" = "$want_render" ] || fail "render window is ${rw}x${rh}, not ${want_render}x${want_render}"
+near "$mox" $(((1280 - mow) / 2)) && near "$moy" $(((1024 - moh) / 2)) ||
+  fail "main window's frame at $mox,$moy is not centred (want $(((1280 - mow) / 2)),$(((1024 - moh) / 2)))"
+near "$rox" $((mox + mow)) && near "$roy" "$moy" ||
+  fail "render window's frame at $rox,$roy is not against the main window's right frame edge ($((mox + mow)),$moy)"
+
+# The render window asks the window manager for moving and resizing only (Motif hints: flags,
+# functions, decorations, ...): no close (0x20), minimise (0x8) or maximise (0x10).
+hints=$(xprop -id "$render_id" _MOTIF_WM_HINTS | sed -n 's/.*= //p' | tr -d ',')
+read -r flags functions _ <<<"$hints"
+[ $((flags & 1)) = 1 ] && [ $((functions & 0x38)) = 0 ] || fail "render window's Motif hints '$hints' allow close, minimise or maximise"
+
+import -window root "$work/screen.png" || fail "no screenshot"
+[ -n "${QUORVEL_E2E_SHOTS:-}" ] && cp "$work/screen.png" "$QUORVEL_E2E_SHOTS/openbox-scale-$scale.png"
+# Only what lies on the screen: at scale 2 the render window reaches beyond its right edge.
+vw=$((rx + rw > 1280 ? 1280 - rx : rw)) vh=$((ry + rh > 1024 ? 1024 - ry : rh))
+convert "$work/screen.png" -crop "${vw}x${vh}+$rx+$ry" +repage -depth 8 txt:- | tail -n +2 | awk '{print $3}' |
+  sort | uniq -c | sort -rn >"$work/colours"
+grey=$(awk '$2 == "#808080" {print $1}' "$work/colours")
+white=$(awk '$2 == "#FFFFFF" {print $1}' "$work/colours")
+echo "render window pixels on the screen: grey ${grey:-0}, white ${white:-0} of $((vw * vh))"
+[ "${grey:-0}" -gt $((vw * vh * 7 / 10)) ] || fail "the render window is not grey"
+[ "${white:-0}" -gt 40 ] || fail "no white text on the render window"
+
+# A click on the main window at a point of its own layout (program pixels, client area).
+click() { xdotool mousemove --window "$main_id" "$(px "$1")" "$(px "$2")" click 1; sleep 0.5; }
+page_top=26  # the pages' client area starts below the tab row
+click 230 13  # the "Operation" tab
+
+xdotool windowminimize "$render_id"
+for _ in $(seq 50); do xprop -id "$render_id" WM_STATE | grep -q 'Iconic' && break; sleep 0.1; done
+xprop -id "$render_id" WM_STATE | grep -q 'Iconic' || fail "the window manager did not minimise the render window"
+click 444 $((page_top + 116))  # [ View Texture ]
+for _ in $(seq 50); do render_viewable && break; sleep 0.1; done
+render_viewable || fail "[ View Texture ] did not bring back the minimised render window"
+render_id=$(xdotool search --onlyvisible --name '^Rendered$' | head -n 1)
+
+xdotool windowactivate --sync "$render_id" 2>/dev/null
+xdotool key --clearmodifiers alt+F4
+for _ in $(seq 50); do render_viewable || break; sleep 0.1; done
+render_viewable && fail "the window manager's close (Alt+F4) did not hide the render window"
+click 444 $((page_top + 16))  # [ Compile ]
+for _ in $(seq 50); do render_viewable && break; sleep 0.1; done
+render_viewable || fail "[ Compile ] did not bring back the closed render window"
+kill -0 "$pid" 2>/dev/null || fail "the program ended"
+echo "PASS"
