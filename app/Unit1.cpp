@@ -357,14 +357,6 @@ void TMForm::BindEvents() {
   });
 }
 
-bool TMForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ComboPresetResolution && event->type() == QEvent::Wheel && !ComboPresetResolution->hasFocus()) {
-    event->ignore();
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
 void TMForm::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow())
@@ -561,6 +553,11 @@ void TMForm::dropEvent(QDropEvent* event) {
 }
 
 bool TMForm::eventFilter(QObject* watched, QEvent* event) {
+  // A wheel turned over the preset list before it has the focus must not change the size.
+  if (watched == ComboPresetResolution && event->type() == QEvent::Wheel && !ComboPresetResolution->hasFocus()) {
+    event->ignore();
+    return true;
+  }
   // The editor takes dropped text itself; dropped files are the window's.
   if (watched == RGB16rawData->viewport()) {
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
