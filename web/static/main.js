@@ -1,0 +1,373 @@
+// The page's own thread: the controls, the canvas and the downloads. All reading and decoding
+// happens in worker.js; this side only sends the source and the settings and draws the answer.
+'use strict';
+
+(() => {
+  // A text this long is not put into the text area (laying out one multi-megabyte line would
+  // stall the page); it is kept aside and shown as a note.
+  const LARGE_TEXT = 1 << 20;
+  const $ = (id) => document.getElementById(id);
+  const ui = {
+    source: $('source'), largeNote: $('large-note'), dropZone: $('drop-zone'), fileInput: $('file-input'),
+    clear: $('clear-source'), sourceInfo: $('source-info'), log: $('log'),
+    modeArrays: $('mode-arrays'), modeExact: $('mode-exact'),
+    arraysControls: $('arrays-controls'), exactControls: $('exact-controls'),
+    arrays: document.querySelector('#arrays tbody'), format: $('format'),
+    arrayWidth: $('array-width'), arrayHeight: $('array-height'), arrayStride: $('array-stride'),
+    exactWidth: $('exact-width'), exactHeight: $('exact-height'), compile: $('compile'),
+    zoom: $('zoom'), png: $('download-png'), bmp: $('download-bmp'), status: $('status'),
+    canvas: $('picture'), pixelInfo: $('pixel-info'),
+  };
+
+  const worker = new Worker('worker.js');
+  let ready = false;
+  let sourceVersion = 0;
+  let sentVersion = -1;
+  let sourceName = 'quorvel';
+  let largeText = null;      // a pasted text too long for the text area
+  let fileBytes = null;      // a dropped or opened file, read as Load From File reads it
+  let requestId = 0;
+  let pending = null;        // the request in flight; a newer one waits in `queued`
+  let queued = false;
+  let shown = null;          // what the canvas shows: {mode, width, height, rgba, bmp, ...}
+  let runs = 0;
+
+  // The tests (and anyone scripting the page) wait on these instead of on time.
+  function setState(state) {
+    document.body.dataset.state = state;
+    if (state !== 'busy') document.body.dataset.runs = String(++runs);
+  }
+  window.quorvel = { worker, get shown() { return shown; } };
+
+  function setStatus(text, isError = false) {
+    ui.status.textContent = text;
+    ui.status.classList.toggle('error', isError);
+  }
+
+  function mode() { return ui.modeExact.checked ? 'exact' : 'arrays'; }
+
+  // ---- the source ----
+
+  function sourceChanged() {
+    ++sourceVersion;
+    schedule();
+  }
+
+  function setLargeText(text, label) {
+    largeText = text;
+    fileBytes = null;
+    ui.source.value = '';
+    ui.largeNote.hidden = false;
+    ui.largeNote.textContent = `${label}: ${text.length.toLocaleString()} characters, kept aside and not shown here. ` +
+      'Type into this box to replace it.';
+    ui.sourceInfo.textContent = '';
+    sourceChanged();
+  }
+
+  function clearAside() {
+    largeText = null;
+    fileBytes = null;
+    ui.largeNote.hidden = true;
+  }
+
+  ui.source.addEventListener('input', () => {
+    clearAside();
+    sourceName = 'quorvel';
+    ui.sourceInfo.textContent = '';
+    sourceChanged();
+  });
+
+  // Every paste goes through here, so a huge one never reaches the text area.
+  ui.source.addEventListener('paste', (event) => {
+    const text = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
+    event.preventDefault();
+    if (text.length > LARGE_TEXT) {
+      setLargeText(text, 'Pasted text');
+      return;
+    }
+    const wasAside = largeText !== null || fileBytes !== null;
+    clearAside();
+    if (wasAside) ui.source.value = '';
+    ui.source.setRangeText(text, ui.source.selectionStart, ui.source.selectionEnd, 'end');
+    sourceName = 'quorvel';
+    ui.sourceInfo.textContent = '';
+    sourceChanged();
+  });
+  ui.largeNote.addEventListener('click', () => ui.source.focus());
+
+  async function loadFile(file) {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    clearAside();
+    fileBytes = bytes;
+    sourceName = file.name.replace(/\.[^.]*$/, '') || 'quorvel';
+    ui.sourceInfo.textContent = `${file.name}, ${bytes.length.toLocaleString()} bytes`;
+    if (bytes.length > LARGE_TEXT) {
+      ui.source.value = '';
+      ui.largeNote.hidden = false;
+      ui.largeNote.textContent = `${file.name}: ${bytes.length.toLocaleString()} bytes, not shown here.`;
+    } else {
+      ui.source.value = decodeForDisplay(bytes);
+    }
+    sourceChanged();
+  }
+
+  // Only for showing the file: the worker reads the bytes themselves, as Load From File does.
+  function decodeForDisplay(bytes) {
+    try {
+      return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+    } catch {
+      return new TextDecoder('windows-1252').decode(bytes);
+    }
+  }
+
+  ui.fileInput.addEventListener('change', () => {
+    if (ui.fileInput.files.length) loadFile(ui.fileInput.files[0]);
+    ui.fileInput.value = '';
+  });
+  for (const name of ['dragenter', 'dragover']) {
+    ui.dropZone.addEventListener(name, (event) => {
+      event.preventDefault();
+      ui.dropZone.classList.add('dragging');
+    });
+  }
+  ui.dropZone.addEventListener('dragleave', () => ui.dropZone.classList.remove('dragging'));
+  ui.dropZone.addEventListener('drop', (event) => {
+    event.preventDefault();
+    ui.dropZone.classList.remove('dragging');
+    if (event.dataTransfer.files.length) loadFile(event.dataTransfer.files[0]);
+  });
+  // A file dropped beside the box must not make the browser leave the page to show it.
+  window.addEventListener('dragover', (event) => event.preventDefault());
+  window.addEventListener('drop', (event) => event.preventDefault());
+
+  ui.clear.addEventListener('click', () => {
+    clearAside();
+    ui.source.value = '';
+    ui.sourceInfo.textContent = '';
+    sourceChanged();
+  });
+
+  // ---- talking to the worker ----
+
+  function sendSource() {
+    if (sentVersion === sourceVersion) return;
+    if (fileBytes) {
+      worker.postMessage({ type: 'source', version: sourceVersion, bytes: fileBytes, name: sourceName });
+    } else {
+      worker.postMessage({ type: 'source', version: sourceVersion, text: largeText !== null ? largeText : ui.source.value });
+    }
+    sentVersion = sourceVersion;
+  }
+
+  let timer = 0;
+  function schedule(delay = 200) {
+    clearTimeout(timer);
+    timer = setTimeout(run, delay);
+  }
+
+  function run() {
+    if (!ready) return;
+    if (pending) {
+      queued = true;
+      return;
+    }
+    sendSource();
+    const id = ++requestId;
+    if (mode() === 'exact') {
+      pending = { id, mode: 'exact' };
+      worker.postMessage({ type: 'exact', id, widthText: ui.exactWidth.value, heightText: ui.exactHeight.value });
+    } else {
+      pending = { id, mode: 'arrays' };
+      worker.postMessage({
+        type: 'arrays', id, array: selectedArray, format: ui.format.value,
+        width: ui.arrayWidth.value.trim(), height: ui.arrayHeight.value.trim(), stride: ui.arrayStride.value.trim(),
+      });
+    }
+    setState('busy');
+    setStatus('Working…');
+  }
+
+  worker.onmessage = (event) => {
+    const message = event.data;
+    switch (message.type) {
+      case 'ready':
+        ready = true;
+        setStatus('Ready');
+        setState('ready');
+        run();
+        return;
+      case 'fatal':
+        setStatus(`The WebAssembly core could not start: ${message.message}`, true);
+        setState('error');
+        return;
+      case 'where':
+        showWhere(message);
+        return;
+      case 'exact':
+      case 'arrays':
+        if (!pending || message.id !== pending.id) return;
+        pending = null;
+        if (message.type === 'exact') showExact(message);
+        else showArrays(message);
+        if (queued) {
+          queued = false;
+          run();
+        }
+        return;
+    }
+  };
+  worker.onerror = (event) => {
+    setStatus(`Worker error: ${event.message}`, true);
+    setState('error');
+  };
+
+  // ---- showing results ----
+
+  function showPicture(result) {
+    const canvas = ui.canvas;
+    canvas.width = result.width;
+    canvas.height = result.height;
+    const image = new ImageData(new Uint8ClampedArray(result.rgba), result.width, result.height);
+    canvas.getContext('2d').putImageData(image, 0, 0);
+    shown = result;
+    applyZoom();
+    ui.png.disabled = false;
+    ui.bmp.disabled = false;
+  }
+
+  function clearPicture() {
+    ui.canvas.width = 0;
+    ui.canvas.height = 0;
+    shown = null;
+    ui.png.disabled = true;
+    ui.bmp.disabled = true;
+    ui.pixelInfo.innerHTML = '&nbsp;';
+  }
+
+  function showExact(result) {
+    ui.log.textContent = result.log;
+    if (result.status !== 0) {
+      clearPicture();
+      setStatus(result.message || 'Nothing to draw', result.status >= 2);
+      setState(result.status >= 2 ? 'error' : 'done');
+      return;
+    }
+    showPicture({ mode: 'exact', ...result });
+    setStatus(`${result.valueCount.toLocaleString()} values, ${result.width} x ${result.height} ` +
+      `(Compile ${result.compileMs.toFixed(0)} ms, view ${result.viewMs.toFixed(0)} ms)`);
+    setState('done');
+  }
+
+  let selectedArray = '';
+  function showArrays(result) {
+    ui.arrays.textContent = '';
+    if (result.status !== 0 && !result.arrays) {
+      clearPicture();
+      setStatus(result.message, true);
+      setState('error');
+      return;
+    }
+    setStatus(result.message || '');
+    setState('done');
+  }
+
+  function applyZoom() {
+    const zoom = Number(ui.zoom.value);
+    ui.canvas.style.width = `${ui.canvas.width * zoom}px`;
+    ui.canvas.style.height = `${ui.canvas.height * zoom}px`;
+  }
+  ui.zoom.addEventListener('change', applyZoom);
+
+  // ---- the pixel under the mouse ----
+
+  let whereId = 0;
+  let whereBusy = false;
+  let whereNext = null;
+  function askWhere(index) {
+    if (whereBusy) {
+      whereNext = index;
+      return;
+    }
+    whereBusy = true;
+    worker.postMessage({ type: 'where', id: ++whereId, index });
+  }
+  function showWhere(message) {
+    whereBusy = false;
+    const place = ui.pixelInfo.querySelector('.where');
+    if (place) place.textContent = message.line > 0 ? `line ${message.line}, column ${message.column}` : 'no literal';
+    if (whereNext !== null) {
+      const index = whereNext;
+      whereNext = null;
+      askWhere(index);
+    }
+  }
+
+  ui.canvas.addEventListener('mousemove', (event) => {
+    if (!shown) return;
+    const rect = ui.canvas.getBoundingClientRect();
+    const x = Math.floor((event.clientX - rect.left) * ui.canvas.width / rect.width);
+    const y = Math.floor((event.clientY - rect.top) * ui.canvas.height / rect.height);
+    if (x < 0 || y < 0 || x >= shown.width || y >= shown.height) return;
+    const rgba = new Uint8Array(shown.rgba, (y * shown.width + x) * 4, 4);
+    const hex = (v) => v.toString(16).padStart(2, '0');
+    const colour = `#${hex(rgba[0])}${hex(rgba[1])}${hex(rgba[2])}${hex(rgba[3])}`;
+    let value = -1;
+    if (shown.mode === 'exact') {
+      // Pixel k of the pixel view lies at (k mod width, k div width) on the 2048-wide surface.
+      if (x < 2048 && y < 2048) value = 3 * (y * shown.width + x);
+    } else if (shown.sourceElement) {
+      value = shown.sourceElement[y * shown.width + x];
+      if (value === 0xFFFFFFFF) value = -1;
+    }
+    ui.pixelInfo.innerHTML = '';
+    ui.pixelInfo.append(`x ${x}, y ${y}  ${colour}  `);
+    const where = document.createElement('span');
+    where.className = 'where';
+    ui.pixelInfo.append(where);
+    if (value >= 0) {
+      where.textContent = '…';
+      askWhere(value);
+    } else {
+      where.textContent = 'no literal';
+    }
+  });
+
+  // ---- downloads ----
+
+  function download(blob, name) {
+    const url = URL.createObjectURL(blob);
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+  ui.bmp.addEventListener('click', () => {
+    if (shown && shown.bmp) download(new Blob([shown.bmp], { type: 'image/bmp' }), `${sourceName}.bmp`);
+  });
+  ui.png.addEventListener('click', () => {
+    if (shown) ui.canvas.toBlob((blob) => download(blob, `${sourceName}.png`), 'image/png');
+  });
+
+  // ---- controls ----
+
+  function modeChanged() {
+    ui.arraysControls.hidden = mode() !== 'arrays';
+    ui.exactControls.hidden = mode() !== 'exact';
+    clearPicture();
+    schedule(0);
+  }
+  ui.modeArrays.addEventListener('change', modeChanged);
+  ui.modeExact.addEventListener('change', modeChanged);
+  ui.compile.addEventListener('click', () => schedule(0));
+  for (const input of [ui.exactWidth, ui.exactHeight, ui.arrayWidth, ui.arrayHeight, ui.arrayStride]) {
+    input.addEventListener('input', () => schedule());
+  }
+  ui.format.addEventListener('change', () => schedule(0));
+
+  ui.arraysControls.hidden = mode() !== 'arrays';
+  ui.exactControls.hidden = mode() !== 'exact';
+  setState('loading');
+})();
