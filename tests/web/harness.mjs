@@ -88,6 +88,21 @@ export async function paste(page, text) {
   return before;
 }
 
+/// The same with a text the page already holds in window[name] (a large text made in the page
+/// costs the test nothing to hand over).
+export async function pasteHeld(page, name) {
+  const before = await runsOf(page);
+  await page.evaluate((name) => {
+    const box = document.getElementById('source');
+    box.focus();
+    box.select();
+    const data = new DataTransfer();
+    data.setData('text/plain', window[name]);
+    box.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, name);
+  return before;
+}
+
 /// Drops a file with these bytes onto the source box.
 export async function dropFile(page, name, bytes) {
   const before = await runsOf(page);

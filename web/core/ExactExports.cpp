@@ -7,6 +7,7 @@
 // the next call that makes them. Every export returns a status instead of throwing: exceptions
 // do not cross into JavaScript.
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -184,17 +185,16 @@ EMSCRIPTEN_KEEPALIVE int qv_view(const char* widthText, const char* heightText, 
       return static_cast<int>(StatusError);
     }
     WriteBitmap(s.Bitmap, s.View, width, height);
-    // The canvas shows the same pixels as the BMP, top row first.
+    // The canvas shows the same pixels as the BMP, top row first. A surface word's bytes are
+    // R, G, B, 0xFF in memory: RGBA already.
     s.Rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    std::uint8_t* out = s.Rgba.data();
-    for (std::int32_t y = 0; y < height; ++y)
-      for (std::int32_t x = 0; x < width; ++x) {
-        const std::uint32_t color = s.View.Pixel(x, y);
-        *out++ = static_cast<std::uint8_t>(color);
-        *out++ = static_cast<std::uint8_t>(color >> 8);
-        *out++ = static_cast<std::uint8_t>(color >> 16);
-        *out++ = 255;
-      }
+    const std::uint32_t brush = Surface::WordOf(s.View.BrushColor & 0xFFFFFFu);
+    auto* out = reinterpret_cast<std::uint32_t*>(s.Rgba.data());
+    for (std::int32_t y = 0; y < height; ++y) {
+      const std::int32_t inside = y < s.View.Height() ? std::min(width, s.View.Width()) : 0;
+      if (inside > 0) out = std::copy_n(s.View.Row(y), inside, out);
+      out = std::fill_n(out, width - inside, brush);
+    }
     s.Width = width;
     s.Height = height;
     s.Drawn = true;

@@ -65,7 +65,7 @@ function ensureCompiled() {
   const start = performance.now();
   let status;
   if (source.bytes) {
-    const bytes = new Uint8Array(source.bytes);
+    const bytes = source.bytes instanceof Uint8Array ? source.bytes : new Uint8Array(source.bytes);
     const pointer = core._qv_bytes_buffer(bytes.length);
     if (!pointer && bytes.length) return failed('out of memory');
     core.HEAPU8.set(bytes, pointer);
