@@ -43,21 +43,27 @@ struct DecodeResult {
   std::string Error;  ///< empty when Picture is set
 };
 
-/// The number of bytes one packed row takes, or the stride when one is set.
+/// The number of bytes one packed row takes, or the stride when one is set. For mono-vertical
+/// a "row" is a page of 8 pixel rows, one byte per column, and the stride is from page to page.
 std::size_t RowBytes(const PixelLayout& layout);
 
-/// Bytes the layout needs from the elements: offset, palette, Height rows.
+/// Bytes the layout needs from the elements: offset, palette, Height rows (the last one with its
+/// stride padding). 0 for an unknown format; saturates instead of wrapping.
 std::size_t NeededBytes(const PixelLayout& layout);
 
 /// Decodes the array as the layout says. Never reads past the elements: too few of them is an
 /// error naming how many bytes were needed and how many there are. Width and Height of 1 ..
-/// 65535 each.
+/// 65535 each. Formats without alpha give opaque pixels; the alpha-only ones black with their
+/// alpha. An index past a Given palette is refused, naming the pixel.
 DecodeResult DecodePixels(const ElementSpan& elements, const PixelLayout& layout);
 
 /// Encodes the picture as the layout says into elements of elementBits (8, 16 or 32), the
 /// reverse of DecodePixels: DecodePixels(EncodePixels(p, l, b), l) gives p back exactly for
 /// the lossless formats and within the format's precision otherwise. Stride padding is zero.
-/// For an indexed format the layout's palette (Given) decides the indices, nearest colour.
+/// For an indexed format the layout's PaletteColours decide the indices (nearest colour), for
+/// InlineBgra too, where they are also written before the indices. Grey and 1-bit formats take
+/// the Rec. 601 luma (1-bit: 128 and up is white). Empty when the layout is refused, the image
+/// is not Width x Height, elementBits is not 8, 16 or 32, or an indexed layout has no colours.
 std::vector<std::uint32_t> EncodePixels(const PixelImage& image, const PixelLayout& layout, int elementBits);
 
 }  // namespace quorvel::pixels
