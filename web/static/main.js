@@ -53,6 +53,7 @@
     schedule();
   }
 
+
   function setLargeText(text, label) {
     largeText = text;
     fileBytes = null;
@@ -177,11 +178,10 @@
       pending = { id, mode: 'exact' };
       worker.postMessage({ type: 'exact', id, widthText: ui.exactWidth.value, heightText: ui.exactHeight.value });
     } else {
+      const request = decodeRequest();
       pending = { id, mode: 'arrays' };
-      worker.postMessage({
-        type: 'arrays', id, array: selectedArray, format: ui.format.value,
-        width: ui.arrayWidth.value.trim(), height: ui.arrayHeight.value.trim(), stride: ui.arrayStride.value.trim(),
-      });
+      if (request) worker.postMessage({ type: 'decode', id, ...request });
+      else worker.postMessage({ type: 'arrays', id });
     }
     setState('busy');
     setStatus('Working…');
@@ -205,10 +205,12 @@
         return;
       case 'exact':
       case 'arrays':
+      case 'decode':
         if (!pending || message.id !== pending.id) return;
         pending = null;
         if (message.type === 'exact') showExact(message);
-        else showArrays(message);
+        else if (message.type === 'arrays') showArrays(message);
+        else showDecoded(message);
         if (queued) {
           queued = false;
           run();
@@ -258,25 +260,151 @@
     setState('done');
   }
 
-  let selectedArray = '';
+  // ---- arrays mode ----
+
+  let list = null;            // the reader's answer for the current source
+  let listVersion = -1;
+  let selectedArray = -1;
+  let selectedVariant = 0;
+
+  // The decoder reads 8-, 16- and 32-bit elements; with no format given, the element width
+  // picks the common format of that width.
+  const defaultFormat = { 8: 'rgb888', 16: 'rgb565', 32: 'argb8888' };
+
+  function bitsOf(name) {
+    const format = list && list.formats.find((f) => f.name === name);
+    return format ? format.bits : 0;
+  }
+
+  function chosenFormat(array) {
+    return ui.format.value === 'auto' ? defaultFormat[array.elementBits] : ui.format.value;
+  }
+
+  // What to decode, or null while the list is not there or no width is known.
+  function decodeRequest() {
+    if (!list || listVersion !== sourceVersion || selectedArray < 0) return null;
+    const array = list.arrays[selectedArray];
+    const variant = array.variants[selectedVariant];
+    const format = chosenFormat(array);
+    const width = parseInt(ui.arrayWidth.value, 10);
+    if (!(width > 0)) return null;
+    const stride = parseInt(ui.arrayStride.value, 10) > 0 ? parseInt(ui.arrayStride.value, 10) : 0;
+    let height = parseInt(ui.arrayHeight.value, 10);
+    if (!(height > 0)) {
+      // The height the elements fill, rows of the width (and stride) given.
+      const bits = bitsOf(format);
+      const rowBytes = stride || Math.ceil(width * bits / 8);
+      const palette = format.startsWith('indexed') ? 4 << bits : 0;
+      height = Math.max(1, Math.floor((variant.count * array.elementBits / 8 - palette) / rowBytes));
+    }
+    return { array: selectedArray, variant: selectedVariant, format, width, height, stride };
+  }
+
   function showArrays(result) {
+    if (result.status !== 0) {
+      list = null;
+      ui.arrays.textContent = '';
+      clearPicture();
+      setStatus(result.message, result.status >= 2);
+      setState(result.status >= 2 ? 'error' : 'done');
+      return;
+    }
+    const fresh = listVersion !== sourceVersion;
+    list = result.list;
+    listVersion = sourceVersion;
+    if (fresh) {
+      fillFormats();
+      // The largest array first.
+      selectedArray = -1;
+      let most = -1;
+      list.arrays.forEach((array, i) => {
+        const count = array.variants[0] ? array.variants[0].count : 0;
+        if (count > most) {
+          most = count;
+          selectedArray = i;
+        }
+      });
+      selectedVariant = 0;
+    }
+    renderList();
+    const request = decodeRequest();
+    if (request) {
+      schedule(0);
+      return;
+    }
+    clearPicture();
+    setStatus(list.arrays.length ? 'Type the width (the height follows from the elements)' :
+      'No array found in this source' + (list.problems.length ? `: ${list.problems[0]}` : ''));
+    setState('done');
+  }
+
+  function fillFormats() {
+    const keep = ui.format.value;
+    ui.format.textContent = '';
+    ui.format.append(new Option('auto', 'auto'));
+    for (const format of list.formats) {
+      const option = new Option(format.name, format.name);
+      option.title = format.summary;
+      ui.format.append(option);
+    }
+    ui.format.value = [...ui.format.options].some((o) => o.value === keep) ? keep : 'auto';
+  }
+
+  function renderList() {
     ui.arrays.textContent = '';
-    if (result.status !== 0 && !result.arrays) {
+    list.arrays.forEach((array, i) => {
+      const row = document.createElement('tr');
+      const variant = array.variants[i === selectedArray ? selectedVariant : 0];
+      const count = variant ? variant.count : 0;
+      const cells = [array.name, array.line, `${array.type || '?'} x ${count.toLocaleString()}`,
+        ui.format.value === 'auto' ? `${defaultFormat[array.elementBits]}?` : ui.format.value,
+        array.bounds.map((b) => `[${b}]`).join('') || '—', 'element type; no size finding in this build'];
+      if (i !== selectedArray) cells[3] = '';
+      for (const text of cells) {
+        const cell = document.createElement('td');
+        cell.textContent = String(text);
+        row.append(cell);
+      }
+      row.classList.toggle('selected', i === selectedArray);
+      row.addEventListener('click', () => {
+        selectedArray = i;
+        selectedVariant = 0;
+        renderList();
+        schedule(0);
+      });
+      ui.arrays.append(row);
+    });
+  }
+
+  function showDecoded(result) {
+    if (result.status !== 0) {
       clearPicture();
       setStatus(result.message, true);
       setState('error');
       return;
     }
-    setStatus(result.message || '');
+    showPicture({ mode: 'arrays', ...result, sourceElement: new Uint32Array(result.elements) });
+    const array = list.arrays[selectedArray];
+    setStatus(`${array.name}: ${result.width} x ${result.height} (decode ${result.decodeMs.toFixed(0)} ms)` +
+      (result.bmp ? '' : '; BMP up to 2048 x 2048'));
+    ui.bmp.disabled = !result.bmp;
     setState('done');
   }
 
+  // Nearest-neighbour zoom by whole steps; "fit" takes the largest step (up to 16) that fits the
+  // box, and shrinks a picture wider than the box to its width.
   function applyZoom() {
-    const zoom = Number(ui.zoom.value);
+    let zoom = Number(ui.zoom.value);
+    if (ui.zoom.value === 'fit') {
+      const room = ui.canvas.parentElement.clientWidth - 2;
+      const width = Math.max(1, ui.canvas.width);
+      zoom = width > room ? room / width : Math.max(1, Math.min(16, Math.floor(room / width)));
+    }
     ui.canvas.style.width = `${ui.canvas.width * zoom}px`;
     ui.canvas.style.height = `${ui.canvas.height * zoom}px`;
   }
   ui.zoom.addEventListener('change', applyZoom);
+  window.addEventListener('resize', applyZoom);
 
   // ---- the pixel under the mouse ----
 
@@ -289,7 +417,8 @@
       return;
     }
     whereBusy = true;
-    worker.postMessage({ type: 'where', id: ++whereId, index });
+    worker.postMessage({ type: 'where', id: ++whereId, mode: shown.mode, index, array: selectedArray,
+      variant: selectedVariant });
   }
   function showWhere(message) {
     whereBusy = false;
@@ -365,7 +494,10 @@
   for (const input of [ui.exactWidth, ui.exactHeight, ui.arrayWidth, ui.arrayHeight, ui.arrayStride]) {
     input.addEventListener('input', () => schedule());
   }
-  ui.format.addEventListener('change', () => schedule(0));
+  ui.format.addEventListener('change', () => {
+    if (list) renderList();
+    schedule(0);
+  });
 
   ui.arraysControls.hidden = mode() !== 'arrays';
   ui.exactControls.hidden = mode() !== 'exact';

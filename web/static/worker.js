@@ -1,21 +1,25 @@
-// The page's worker: holds the WebAssembly core and does every Compile, decode and file
+// The page's worker: holds the WebAssembly core and does every Compile, read, decode and file
 // making, so the page's own thread never waits on a large source.
 //
-// Messages in:  {type: 'source', version, text} | {type: 'source', version, bytes, name}
+// Messages in:  {type: 'source', version, text} | {type: 'source', version, bytes}
 //               {type: 'exact', id, widthText, heightText}
-//               {type: 'where', id, index}
-// Messages out: {type: 'ready'} | {type: 'fatal', message}
-//               {type: 'exact', id, ...} | {type: 'where', id, line, column}
+//               {type: 'arrays', id}  (list the arrays)
+//               {type: 'decode', id, array, variant, format, width, height, stride}
+//               {type: 'where', id, mode, index, array, variant}
+// Messages out: {type: 'ready'} | {type: 'fatal', message} and one answer per request, same type and id.
 'use strict';
 
 importScripts('quorvel-core.js');
 
-// The largest picture the page draws: it holds the RGBA and the BMP, each about 4 bytes a pixel.
+// The largest picture the page draws: it holds the RGBA and the BMP, 4 bytes a pixel each.
 const MAX_PIXELS = 4096 * 4096;
 
 let core = null;
-let source = null;          // the latest source: {version, text} or {version, bytes}
-let compiled = null;        // {version, status, message, log, valueCount, compileMs}
+let source = null;     // the latest source: {version, text} or {version, bytes}
+let held = -1;         // the version of the editor text the core holds (a Compile takes it)
+let loadStatus = null; // {status, message} of loading that version
+let compiled = null;   // {version, status, message, log, valueCount, compileMs}
+let listed = null;     // {version, status, message, list, readMs}
 const queue = [];
 
 QuorvelCore().then((module) => {
@@ -34,23 +38,26 @@ function handle(message) {
     case 'source':
       source = message;
       compiled = null;
-      break;
+      listed = null;
+      return;
     case 'exact':
-      postMessage(exact(message), transferables);
-      transferables = [];
-      break;
-    case 'where':
-      postMessage(where(message));
-      break;
+      return reply(exact(message));
     case 'arrays':
-      postMessage({ type: 'arrays', id: message.id, status: 2, message: 'The array reader is not in this build.' });
-      break;
+      return reply(arrays(message));
+    case 'decode':
+      return reply(decode(message));
+    case 'where':
+      return reply(where(message));
   }
 }
 
-let transferables = [];
+function reply(message) {
+  const transfer = [];
+  for (const key of ['rgba', 'bmp', 'elements']) if (message[key]) transfer.push(message[key]);
+  postMessage(message, transfer);
+}
 
-// The log and messages are ANSI (windows-1252) bytes.
+// The log and the core's messages are ANSI (windows-1252) bytes.
 function ansiString(pointer) {
   const heap = core.HEAPU8;
   let end = pointer;
@@ -58,28 +65,56 @@ function ansiString(pointer) {
   return new TextDecoder('windows-1252').decode(heap.subarray(pointer, end));
 }
 
-// Runs the Compile over the current source once per version.
-function ensureCompiled() {
-  if (!source) return { status: 1, message: 'no source yet', log: '', valueCount: 0, compileMs: 0 };
-  if (compiled && compiled.version === source.version) return compiled;
-  const start = performance.now();
-  let status;
+function utf8String(pointer) {
+  const heap = core.HEAPU8;
+  let end = pointer;
+  while (heap[end] !== 0) ++end;
+  return new TextDecoder('utf-8').decode(heap.subarray(pointer, end));
+}
+
+function cString(text) {
+  const bytes = new TextEncoder().encode(text + '\0');
+  const pointer = core._malloc(bytes.length);
+  core.HEAPU8.set(bytes, pointer);
+  return pointer;
+}
+
+// Puts the current source into the core as its editor text, once per version.
+function ensureHeld() {
+  if (!source) return { status: 1, message: 'no source yet' };
+  if (held === source.version) return loadStatus;
   if (source.bytes) {
     const bytes = source.bytes instanceof Uint8Array ? source.bytes : new Uint8Array(source.bytes);
     const pointer = core._qv_bytes_buffer(bytes.length);
-    if (!pointer && bytes.length) return failed('out of memory');
+    if (!pointer && bytes.length) return { status: 4, message: 'out of memory' };
     core.HEAPU8.set(bytes, pointer);
-    status = core._qv_compile_bytes();
+    const status = core._qv_load_bytes();
+    loadStatus = { status, message: ansiString(core._qv_message()) };
   } else {
     const text = source.text;
     const pointer = core._qv_text_buffer(text.length);
-    if (!pointer && text.length) return failed('out of memory');
+    if (!pointer && text.length) return { status: 4, message: 'out of memory' };
     // UTF-16 units straight into the core's buffer: the editor's text, surrogates and all.
     const units = core.HEAPU16;
     const base = pointer >>> 1;
     for (let i = 0; i < text.length; ++i) units[base + i] = text.charCodeAt(i);
-    status = core._qv_compile_text();
+    core._qv_text_done();
+    loadStatus = { status: 0, message: '' };
   }
+  held = source.version;
+  return loadStatus;
+}
+
+// ---- exact mode ----
+
+function ensureCompiled() {
+  if (compiled && source && compiled.version === source.version) return compiled;
+  const start = performance.now();
+  const load = ensureHeld();
+  if (load.status !== 0) return { ...load, log: '', valueCount: 0, compileMs: 0 };
+  const status = core._qv_compile();
+  held = -1;  // the Compile took the text over, and with it the reader's declarations
+  listed = null;
   compiled = {
     version: source.version,
     status,
@@ -89,50 +124,92 @@ function ensureCompiled() {
     compileMs: performance.now() - start,
   };
   return compiled;
-
-  function failed(message) {
-    compiled = { version: source.version, status: 4, message, log: '', valueCount: 0, compileMs: 0 };
-    return compiled;
-  }
-}
-
-function writeCString(text) {
-  const bytes = new TextEncoder().encode(text + '\0');
-  const pointer = core._malloc(bytes.length);
-  core.HEAPU8.set(bytes, pointer);
-  return pointer;
 }
 
 function exact(request) {
   const result = ensureCompiled();
-  const reply = {
+  const answer = {
     type: 'exact', id: request.id, status: result.status, message: result.message, log: result.log,
     valueCount: result.valueCount, compileMs: result.compileMs, viewMs: 0,
   };
-  if (result.status !== 0) return reply;
+  if (result.status !== 0) return answer;
   const start = performance.now();
-  const widthPointer = writeCString(request.widthText);
-  const heightPointer = writeCString(request.heightText);
+  const widthPointer = cString(request.widthText);
+  const heightPointer = cString(request.heightText);
   const status = core._qv_view(widthPointer, heightPointer, MAX_PIXELS);
   core._free(widthPointer);
   core._free(heightPointer);
-  reply.status = status;
-  reply.message = ansiString(core._qv_message());
+  answer.status = status;
+  answer.message = ansiString(core._qv_message());
   if (status === 0) {
-    reply.width = core._qv_width();
-    reply.height = core._qv_height();
-    const rgbaPointer = core._qv_rgba();
-    reply.rgba = core.HEAPU8.slice(rgbaPointer, rgbaPointer + reply.width * reply.height * 4).buffer;
-    const bmpPointer = core._qv_bmp();
-    reply.bmp = core.HEAPU8.slice(bmpPointer, bmpPointer + core._qv_bmp_size()).buffer;
-    transferables = [reply.rgba, reply.bmp];
+    answer.width = core._qv_width();
+    answer.height = core._qv_height();
+    const rgba = core._qv_rgba();
+    answer.rgba = core.HEAPU8.slice(rgba, rgba + answer.width * answer.height * 4).buffer;
+    const bmp = core._qv_bmp();
+    answer.bmp = core.HEAPU8.slice(bmp, bmp + core._qv_bmp_size()).buffer;
   }
-  reply.viewMs = performance.now() - start;
-  return reply;
+  answer.viewMs = performance.now() - start;
+  return answer;
+}
+
+// ---- arrays mode ----
+
+function arrays(request) {
+  if (!(listed && source && listed.version === source.version)) {
+    const start = performance.now();
+    const load = ensureHeld();
+    if (load.status !== 0) return { type: 'arrays', id: request.id, ...load };
+    const status = core._qv_read_arrays();
+    listed = {
+      version: source.version, status, message: utf8String(core._qv_message()),
+      list: status === 0 ? JSON.parse(utf8String(core._qv_json())) : null, readMs: performance.now() - start,
+    };
+  }
+  return { type: 'arrays', id: request.id, status: listed.status, message: listed.message, list: listed.list,
+    readMs: listed.readMs };
+}
+
+function decode(request) {
+  const list = arrays(request);
+  const answer = { type: 'decode', id: request.id, status: list.status, message: list.message };
+  if (list.status !== 0) return answer;
+  const start = performance.now();
+  const format = cString(request.format);
+  const status = core._qv_decode(request.array, request.variant, format, request.width, request.height,
+    request.stride, MAX_PIXELS);
+  core._free(format);
+  answer.status = status;
+  answer.message = utf8String(core._qv_message());
+  if (status === 0) {
+    const width = core._qv_width();
+    const height = core._qv_height();
+    const count = width * height;
+    answer.width = width;
+    answer.height = height;
+    const rgba = core._qv_picture_rgba();
+    answer.rgba = core.HEAPU8.slice(rgba, rgba + count * 4).buffer;
+    const elements = core._qv_picture_elements();
+    answer.elements = core.HEAPU8.slice(elements, elements + count * 4).buffer;
+    const bmpSize = core._qv_bmp_size();
+    if (bmpSize) {
+      const bmp = core._qv_bmp();
+      answer.bmp = core.HEAPU8.slice(bmp, bmp + bmpSize).buffer;
+    }
+  }
+  answer.decodeMs = performance.now() - start;
+  return answer;
 }
 
 function where(request) {
-  if (!compiled || compiled.status !== 0) return { type: 'where', id: request.id, line: -1, column: -1 };
-  const line = core._qv_value_line(request.index);
-  return { type: 'where', id: request.id, line, column: line < 0 ? -1 : core._qv_value_column() };
+  const answer = { type: 'where', id: request.id, line: -1, column: -1 };
+  if (request.mode === 'exact') {
+    if (!compiled || compiled.status !== 0) return answer;
+    answer.line = core._qv_value_line(request.index);
+  } else {
+    if (!listed || listed.status !== 0) return answer;
+    answer.line = core._qv_element_line(request.array, request.variant, request.index);
+  }
+  if (answer.line > 0) answer.column = core._qv_value_column();
+  return answer;
 }

@@ -1,0 +1,12 @@
+import { launchBrowser, openPage, serveSite, paste, settle, runsOf } from './harness.mjs';
+const server = await serveSite(); const browser = await launchBrowser();
+const { page, problems } = await openPage(browser, server.url, 'arrays');
+page.on('console', (m) => console.log('console:', m.text()));
+const src = `#define W 4\n// 4x2 rgb565\nconst uint16_t pal[] = { 0x1234, 0x5678 };\nconst uint16_t img[8] = {\n 0xF800, 0x07E0, 0x001F, 0xFFFF,\n 0x0000, 0x8410, 0xF81F, 0x07FF };\n`;
+let r = await paste(page, src); await settle(page, r);
+console.log(await page.textContent('#status'), await page.innerText('#arrays'));
+r = await runsOf(page); await page.fill('#array-width', '4'); await settle(page, r);
+console.log(await page.textContent('#status'));
+await page.screenshot({ path: '/tmp/arrays.png' });
+console.log(problems);
+await browser.close(); await server.close();
