@@ -87,6 +87,22 @@ describe('hostile input', { timeout: LONG }, () => {
     await pageStillWorks();
   });
 
+  test('the same paste read by the array reader', async () => {
+    await page.check('#mode-arrays');
+    await settle(page);
+    await page.fill('#array-width', '64');
+    const runs = await pasteHeld(page, 'hostileText');
+    assert.equal(await page.inputValue('#source'), '');
+    await settle(page, runs);
+    const status = await page.textContent('#status');
+    assert.ok(status.length > 0, 'no answer');
+    console.log(`# hostile paste, arrays mode: ${status}`);
+    assert.deepEqual(problems, []);
+    await page.check('#mode-exact');
+    await settle(page);
+    await pageStillWorks();
+  });
+
   test('a 25 MB one-line file of random bytes, dropped', async () => {
     const bytes = randomLine();
     bytes[1000] = 0x41;  // and sometimes a NUL: the file is then refused; either way an answer comes

@@ -32,10 +32,13 @@
   let shown = null;          // what the canvas shows: {mode, width, height, rgba, bmp, ...}
   let runs = 0;
 
-  // The tests (and anyone scripting the page) wait on these instead of on time.
+  // The tests (and anyone scripting the page) wait on these instead of on time: "busy" from
+  // the moment a change asks for work until the answer to the last such change is shown, and
+  // `runs` counts the answers shown.
+  let waiting = false;   // a scheduled run has not started yet
   function setState(state) {
-    document.body.dataset.state = state;
     if (state !== 'busy') document.body.dataset.runs = String(++runs);
+    document.body.dataset.state = waiting || queued || pending ? 'busy' : state;
   }
   window.quorvel = { worker, get shown() { return shown; } };
 
@@ -163,10 +166,13 @@
   let timer = 0;
   function schedule(delay = 200) {
     clearTimeout(timer);
+    waiting = true;
+    document.body.dataset.state = 'busy';
     timer = setTimeout(run, delay);
   }
 
   function run() {
+    waiting = false;
     if (!ready) return;
     if (pending) {
       queued = true;

@@ -1,0 +1,131 @@
+// The arrays mode in a real browser: the reader's list, the decoder's picture on the canvas,
+// the pixel under the mouse mapped back to its literal, and both downloads.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { after, before, describe, test } from 'node:test';
+import { LONG, bmpToRgba, canvasPixels, dropFile, launchBrowser, openPage, paste, runsOf, serveSite, settle } from './harness.mjs';
+
+const rgb565 = [
+  '#define LOGO_W 4',
+  '// a palette first, then the picture: the larger array is chosen',
+  'const uint16_t pal[] = { 0x1234, 0x5678 };',
+  'const uint16_t logo[8] = {',
+  '  0xF800, 0x07E0, 0x001F, 0xFFFF,',
+  '  0x0000, 0x8410, 0xF81F, 0x07FF };',
+  '',
+].join('\n');
+// 5- and 6-bit channels widen by repeating their top bits.
+const rgb565Pixels = [[255, 0, 0], [0, 255, 0], [0, 0, 255], [255, 255, 255], [0, 0, 0], [132, 130, 132],
+  [255, 0, 255], [0, 255, 255]];
+
+// Two pixels of B, G, R bytes in one string literal, octal escapes and all.
+const bgrString = 'static const char px[] = "\\377\\000\\000" "\\x10\\x20\\x30";\n';
+
+function rgbaOf(pixels) {
+  return Buffer.from(pixels.flatMap(([r, g, b, a = 255]) => [r, g, b, a]));
+}
+
+async function setArrayControls(page, { format = 'auto', width = '', height = '', stride = '' }) {
+  const runs = await runsOf(page);
+  await page.selectOption('#format', format);
+  await page.fill('#array-width', width);
+  await page.fill('#array-height', height);
+  await page.fill('#array-stride', stride);
+  await settle(page, runs);
+}
+
+describe('arrays mode', { timeout: LONG }, () => {
+  let server, browser, page, problems;
+  before(async () => {
+    server = await serveSite();
+    browser = await launchBrowser();
+    ({ page, problems } = await openPage(browser, server.url, 'arrays'));
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  test('the list names every array with its line and elements; the largest is drawn', async () => {
+    await setArrayControls(page, { width: '4' });
+    const runs = await paste(page, rgb565);
+    await settle(page, runs);
+    const rows = await page.$$eval('#arrays tbody tr', (trs) => trs.map((tr) => ({
+      cells: [...tr.cells].map((td) => td.textContent), selected: tr.classList.contains('selected') })));
+    assert.deepEqual(rows.map((r) => r.cells.slice(0, 3)), [['pal', '3', 'uint16_t x 2'], ['logo', '4', 'uint16_t x 8']]);
+    assert.deepEqual(rows.map((r) => r.selected), [false, true]);
+    const shown = await canvasPixels(page);
+    assert.equal(shown.width, 4);
+    assert.equal(shown.height, 2);  // from the 8 elements at 4 a row
+    assert.ok(shown.rgba.equals(rgbaOf(rgb565Pixels)), 'canvas differs from the rgb565 picture');
+  });
+
+  test('format, size and stride controls', async () => {
+    const runs = await paste(page, bgrString);
+    await settle(page, runs);
+    const cases = [
+      { name: 'bgr888 string bytes', controls: { format: 'bgr888', width: '2' }, width: 2, height: 1,
+        pixels: [[0, 0, 255], [0x30, 0x20, 0x10]] },
+      { name: 'rgb888, one a row', controls: { format: 'rgb888', width: '1', height: '2' }, width: 1, height: 2,
+        pixels: [[255, 0, 0], [0x10, 0x20, 0x30]] },
+      { name: 'gray8 rows of 2 with a stride of 3', controls: { format: 'gray8', width: '2', height: '2', stride: '3' },
+        width: 2, height: 2, pixels: [[255, 255, 255], [0, 0, 0], [0x10, 0x10, 0x10], [0x20, 0x20, 0x20]] },
+    ];
+    for (const c of cases) {
+      await setArrayControls(page, c.controls);
+      const shown = await canvasPixels(page);
+      assert.equal(`${shown.width} x ${shown.height}`, `${c.width} x ${c.height}`, c.name);
+      assert.ok(shown.rgba.equals(rgbaOf(c.pixels)), `${c.name}: canvas differs`);
+    }
+  });
+
+  test('a size the elements cannot fill is refused with the decoder\'s reason', async () => {
+    const runs = await paste(page, bgrString);
+    await settle(page, runs);
+    await setArrayControls(page, { format: 'rgba8888', width: '4', height: '4' });
+    assert.match(await page.textContent('#status'), /needs 64 bytes, the array has 6/);
+    assert.equal(await page.isDisabled('#download-bmp'), true);
+  });
+
+  test('alpha is kept, for the checkerboard to show through', async () => {
+    const source = 'const uint8_t a[] = { 0xff, 0x00, 0x00, 0x00,  0x00, 0xff, 0x00, 0xff };';
+    const runs = await paste(page, source);
+    await settle(page, runs);
+    await setArrayControls(page, { format: 'rgba8888', width: '2' });
+    const rgba = Buffer.from(await page.evaluate(() => Array.from(new Uint8Array(window.quorvel.shown.rgba))));
+    assert.deepEqual([...rgba], [255, 0, 0, 0, 0, 255, 0, 255]);
+    const background = await page.$eval('#picture', (c) => getComputedStyle(c).backgroundImage);
+    assert.match(background, /linear-gradient/);
+  });
+
+  test('the pixel under the mouse names its literal\'s line and column', async () => {
+    await setArrayControls(page, { width: '4' });
+    const runs = await paste(page, rgb565);
+    await settle(page, runs);
+    await page.selectOption('#zoom', '8');
+    const box = await page.locator('#picture').boundingBox();
+    // Pixel (1, 1) is element 5, 0x8410, at line 6 column 11.
+    await page.mouse.move(box.x + 1 * 8 + 4, box.y + 1 * 8 + 4);
+    await page.waitForFunction(() => /line \d+/.test(document.getElementById('pixel-info').textContent));
+    const info = await page.textContent('#pixel-info');
+    assert.match(info, /x 1, y 1  #848284ff  line 6, column 11/);
+    assert.equal(rgb565.split('\n')[5].substr(10, 6), '0x8410');
+    await page.selectOption('#zoom', 'fit');
+  });
+
+  test('downloads: the BMP of the picture and a PNG of the canvas', async () => {
+    await setArrayControls(page, { format: 'auto', width: '4' });
+    const runs = await dropFile(page, 'logo.h', Buffer.from(rgb565));
+    await settle(page, runs);
+    const [bmpDownload] = await Promise.all([page.waitForEvent('download'), page.click('#download-bmp')]);
+    assert.equal(bmpDownload.suggestedFilename(), 'logo.bmp');
+    const bmp = bmpToRgba(readFileSync(await bmpDownload.path()));
+    assert.equal(`${bmp.width} x ${bmp.height}`, '4 x 2');
+    assert.ok(bmp.rgba.equals(rgbaOf(rgb565Pixels)), 'BMP pixels differ');
+    const [pngDownload] = await Promise.all([page.waitForEvent('download'), page.click('#download-png')]);
+    const png = readFileSync(await pngDownload.path());
+    assert.equal(png.subarray(1, 4).toString(), 'PNG');
+    assert.equal(`${png.readUInt32BE(16)} x ${png.readUInt32BE(20)}`, '4 x 2');
+    assert.deepEqual(problems, []);
+  });
+});
