@@ -110,6 +110,10 @@ describe('arrays mode', { timeout: LONG }, () => {
     const info = await page.textContent('#pixel-info');
     assert.match(info, /x 1, y 1  #848284ff  line 6, column 11/);
     assert.equal(rgb565.split('\n')[5].substr(10, 6), '0x8410');
+    // A click selects that literal in the text.
+    await page.mouse.click(box.x + 1 * 8 + 4, box.y + 1 * 8 + 4);
+    const selected = await page.$eval('#source', (t) => t.value.slice(t.selectionStart, t.selectionEnd));
+    assert.equal(selected, '0x8410');
     await page.selectOption('#zoom', 'fit');
   });
 

@@ -11,7 +11,7 @@ import { LONG, converter, launchBrowser, openPage, serveSite, settle, runsOf, se
 import { spawnSync } from 'node:child_process';
 
 const SIZE_BUDGET = 300 * 1024;
-const ROUNDS = 5;
+const ROUNDS = 7;
 
 describe('budgets', { timeout: LONG }, () => {
   let server, browser, page, folder;
@@ -73,9 +73,12 @@ describe('budgets', { timeout: LONG }, () => {
     }
     const bmp = Buffer.from(await page.evaluate(() => Array.from(new Uint8Array(window.quorvel.shown.bmp))));
     assert.ok(bmp.equals(readFileSync(bmpPath)), 'the page\'s BMP differs from the converter\'s');
+    // Both the ratio of the best times and the median of the rounds' ratios: on a loaded machine
+    // either can be off, together they tell.
     const best = (times) => Math.min(...times);
-    console.log(`# speed, 1024 x 1024 source (${ROUNDS} rounds, best): page ${best(inPage).toFixed(0)} ms ` +
-      `(Compile and bitmap in the worker), quorvel-convert ${best(native).toFixed(0)} ms (whole process); ` +
-      `ratio ${(best(inPage) / best(native)).toFixed(2)}`);
+    const ratios = inPage.map((time, round) => time / native[round]).sort((a, b) => a - b);
+    console.log(`# speed, 1024 x 1024 source, ${ROUNDS} rounds: page ${best(inPage).toFixed(0)} ms at best ` +
+      `(Compile and bitmap in the worker), quorvel-convert ${best(native).toFixed(0)} ms at best (whole process); ` +
+      `ratio of the bests ${(best(inPage) / best(native)).toFixed(2)}, median ratio ${ratios[ROUNDS >> 1].toFixed(2)}`);
   });
 });

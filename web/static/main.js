@@ -362,10 +362,19 @@
       const row = document.createElement('tr');
       const variant = array.variants[i === selectedArray ? selectedVariant : 0];
       const count = variant ? variant.count : 0;
-      const cells = [array.name, array.line, `${array.type || '?'} x ${count.toLocaleString()}`,
-        ui.format.value === 'auto' ? `${defaultFormat[array.elementBits]}?` : ui.format.value,
-        array.bounds.map((b) => `[${b}]`).join('') || '—', 'element type; no size finding in this build'];
-      if (i !== selectedArray) cells[3] = '';
+      const cells = [array.name, array.line, `${array.type || '?'} x ${count.toLocaleString()}`, '',
+        array.bounds.map((b) => `[${b}]`).join(''), ''];
+      if (i === selectedArray) {
+        const request = decodeRequest();
+        const format = chosenFormat(array);
+        cells[3] = ui.format.value === 'auto' ? `${format} (by element type)` : `${format} (chosen)`;
+        if (request) {
+          cells[4] = `${request.width} x ${request.height}`;
+          cells[5] = ui.arrayHeight.value.trim() ? 'width and height typed' : 'width typed, height from the element count';
+        } else {
+          cells[5] = 'not found in the source: type the width';
+        }
+      }
       for (const text of cells) {
         const cell = document.createElement('td');
         cell.textContent = String(text);
@@ -390,6 +399,7 @@
       return;
     }
     showPicture({ mode: 'arrays', ...result, sourceElement: new Uint32Array(result.elements) });
+    renderList();
     const array = list.arrays[selectedArray];
     setStatus(`${array.name}: ${result.width} x ${result.height} (decode ${result.decodeMs.toFixed(0)} ms)` +
       (result.bmp ? '' : '; BMP up to 2048 x 2048'));
@@ -426,8 +436,10 @@
     worker.postMessage({ type: 'where', id: ++whereId, mode: shown.mode, index, array: selectedArray,
       variant: selectedVariant });
   }
+  let lastWhere = null;
   function showWhere(message) {
     whereBusy = false;
+    lastWhere = message.line > 0 ? message : null;
     const place = ui.pixelInfo.querySelector('.where');
     if (place) place.textContent = message.line > 0 ? `line ${message.line}, column ${message.column}` : 'no literal';
     if (whereNext !== null) {
@@ -465,6 +477,25 @@
     } else {
       where.textContent = 'no literal';
     }
+  });
+
+  // A click on the picture selects the pixel's literal in the text area, when the text area
+  // shows the text itself (not a large text kept aside, nor an RTF document's markup).
+  ui.canvas.addEventListener('click', () => {
+    if (!lastWhere || largeText !== null || ui.source.value.startsWith('{\\rtf')) return;
+    const text = ui.source.value;
+    let start = 0;
+    for (let line = 1; line < lastWhere.line; ++line) {
+      start = text.indexOf('\n', start) + 1;
+      if (start === 0) return;
+    }
+    start += lastWhere.column - 1;
+    let end = start;
+    while (end < text.length && !/[,;}\s]/.test(text[end])) ++end;
+    ui.source.focus();
+    ui.source.setSelectionRange(start, Math.max(end, start + 1));
+    const lineHeight = parseFloat(getComputedStyle(ui.source).lineHeight) || 16;
+    ui.source.scrollTop = Math.max(0, (lastWhere.line - 3) * lineHeight);
   });
 
   // ---- downloads ----

@@ -1,0 +1,25 @@
+// Takes the README's picture of the page: node tests/web/screenshot.mjs [OUT.png]
+// (after scripts/web build; needs the packages of tests/web: npm ci there).
+import { resolve } from 'node:path';
+import { launchBrowser, openPage, root, runsOf, serveSite, settle } from './harness.mjs';
+
+const out = resolve(process.argv[2] || resolve(root, 'docs/web.png'));
+const server = await serveSite();
+const browser = await launchBrowser();
+try {
+  const { page } = await openPage(browser, server.url, 'arrays');
+  await page.setViewportSize({ width: 1200, height: 720 });
+  await page.fill('#array-width', '64');
+  let runs = await runsOf(page);
+  await page.setInputFiles('#file-input', resolve(root, 'examples/gradient.c'));
+  await settle(page, runs);
+  await page.selectOption('#zoom', '4');
+  const box = await page.locator('#picture').boundingBox();
+  await page.mouse.move(box.x + 40 * 4 + 2, box.y + 20 * 4 + 2);
+  await page.waitForFunction(() => /line \d+/.test(document.getElementById('pixel-info').textContent));
+  await page.screenshot({ path: out });
+  console.log(`screenshot: ${out}`);
+} finally {
+  await browser.close();
+  await server.close();
+}
