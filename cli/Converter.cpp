@@ -1,5 +1,8 @@
 #include "Converter.h"
 
+#include "DecodeCommand.h"
+#include "DecodeOptions.h"
+
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -159,6 +162,7 @@ void Convert(const ConvertOptions& options, std::istream& in, OperationLog& log)
 }  // namespace
 
 int RunConverter(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (IsDecodeRequest(args)) return RunDecodeRequest(args, in, out, err);  // the image array reader
   const ArgumentParse parse = ParseConvertArguments(args);
   if (!parse.Error.empty()) {
     err << kProgram << ": " << parse.Error << "\nTry '" << kProgram << " --help'.\n";

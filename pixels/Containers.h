@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,14 +23,23 @@ struct ContainerInfo {
   bool HasAlpha = false;
 };
 
-/// The container the bytes start with, if any (TGA has no magic: only when asked by name).
+/// The container the bytes start with, if any. TGA has no magic: it is found only by the
+/// footer of version 2 files, else only when asked for by kind. "BM" and "P1".."P7" count only
+/// with a known BMP header size or a blank after the netpbm magic.
 std::optional<ContainerInfo> SniffContainer(std::span<const std::uint8_t> bytes);
 
-/// Decodes the whole container with a picture library (the gdk-pixbuf stream natively: its
-/// header, rowstride and raw or RLE rows). Pixels have SourceElement NoSourceElement except
-/// for the gdk-pixbuf stream, whose raw rows map back to their bytes. Refuses a truncated or
-/// damaged file with the library's reason; never reads past the bytes.
+/// Decodes the whole container: PNG, BMP, GIF (first frame), JPEG and TGA with stb_image;
+/// every netpbm form (P1 to P7: stb_image reads only two and takes a cut file for whole) and
+/// the gdk-pixbuf stream (header, rowstride, raw or RLE rows) natively. Pixels have
+/// SourceElement NoSourceElement except for the gdk-pixbuf stream, whose pixels map back to
+/// the bytes they came from. A header claiming more than 65535 pixels a side or 64 Mi pixels
+/// in all is refused before anything is allocated; a truncated or damaged file with the
+/// library's reason. Never reads past the bytes.
 DecodeResult DecodeContainer(std::span<const std::uint8_t> bytes);
+
+/// The same, for a container the caller names: the way to read a TGA file without footer.
+/// Refuses bytes that sniff as another kind.
+DecodeResult DecodeContainer(std::span<const std::uint8_t> bytes, ContainerKind kind);
 
 /// GIMP's "C source header" pixels: header_data of 4 printable characters a pixel (6-bit
 /// groups plus 33), width x height pixels, R, G, B. SourceElement is the index of the

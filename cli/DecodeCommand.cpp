@@ -1,0 +1,158 @@
+#include "DecodeCommand.h"
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <sstream>
+
+#include "CSourceReader.h"
+#include "Converter.h"
+#include "DecodeOptions.h"
+#include "DeferredFileSink.h"
+#include "Errors.h"
+#include "FileSink.h"
+#include "ListCommand.h"
+#include "PictureFile.h"
+#include "SourceInput.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr const char* kProgram = "quorvel-convert";
+
+std::string Reason(int error) {
+  if (error == FileSink::ShortWriteError) return "short write (disk full?)";
+  return std::strerror(error);
+}
+
+std::string SourceName(const std::string& source) { return source == "-" ? "standard input" : "'" + source + "'"; }
+
+std::string Confidence(double c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%.2f", c);
+  return buf;
+}
+
+// Writes one file; false (with the message on err) when it could not be created or written.
+bool WriteOut(const std::string& fileName, const std::function<void(ByteSink&)>& write, std::ostream& err) {
+  DeferredFileSink sink(fileName);
+  try {
+    write(sink);
+  } catch (const EWriteError&) {
+    // The sink says why below.
+  }
+  if (sink.FailedStep() == DeferredFileSink::Step::None && sink.Finish()) return true;
+  const char* verb = sink.FailedStep() == DeferredFileSink::Step::Create ? "cannot create '" : "cannot write '";
+  err << kProgram << ": " << verb << fileName << "': " << Reason(sink.LastError()) << '\n';
+  return false;
+}
+
+}  // namespace
+
+std::string DescribeCandidate(const pixels::ImageCandidate& c) {
+  std::string s;
+  if (c.Kind == pixels::ImageKind::Refused) return "refused: " + c.Refusal;
+  if (c.Kind == pixels::ImageKind::Container && c.Container)
+    s = std::string(c.Container->Name) + " file";
+  else if (c.Kind == pixels::ImageKind::GimpHeader)
+    s = "gimp-header";
+  else if (c.Kind == pixels::ImageKind::Xpm)
+    s = "xpm";
+  else
+    s = c.Layout.Format ? std::string(c.Layout.Format->Name) : "?";
+  if (c.Layout.Width > 0 && c.Layout.Height > 0)
+    s += " " + std::to_string(c.Layout.Width) + "x" + std::to_string(c.Layout.Height);
+  if (c.Layout.StrideBytes > 0) s += " stride " + std::to_string(c.Layout.StrideBytes);
+  if (c.Layout.OffsetBytes > 0) s += " offset " + std::to_string(c.Layout.OffsetBytes);
+  s += "  (format: " + (c.FormatFrom.empty() ? std::string("-") : c.FormatFrom);
+  s += "; size: " + (c.SizeFrom.empty() ? std::string("-") : c.SizeFrom);
+  if (!c.StrideFrom.empty()) s += "; stride: " + c.StrideFrom;
+  if (!c.PaletteFrom.empty()) s += "; palette: " + c.PaletteFrom;
+  s += ")  confidence " + Confidence(c.Confidence);
+  return s;
+}
+
+int RunDecodeRequest(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  const DecodeParse parse = ParseDecodeArguments(args);
+  if (!parse.Error.empty()) {
+    err << kProgram << ": " << parse.Error << "\nTry '" << kProgram << " --decode --help'.\n";
+    return ConvertUsageError;
+  }
+  const DecodeOptions& o = parse.Options;
+  if (o.Help) {
+    out << DecodeUsage();
+    return ConvertDone;
+  }
+  try {
+    const SourceInput input = o.Source == "-" ? SourceInput::FromStream(in) : SourceInput::FromFile(o.Source);
+    if (input.Error() != 0) {
+      err << kProgram << ": cannot read " << SourceName(o.Source) << ": " << Reason(input.Error()) << '\n';
+      return ConvertFileError;
+    }
+    const std::string_view text = input.Bytes();
+    const csource::SourceDeclarations decls = csource::ReadCSource(text);
+    pixels::FindRequest request;
+    request.Array = o.Array;
+    request.Format = o.Format;
+    request.Width = o.Width;
+    request.Height = o.Height;
+    request.StrideBytes = o.StrideBytes;
+    const pixels::FindResult found = pixels::FindImages(decls, text, request);
+    if (!found.Error.empty()) {
+      err << kProgram << ": " << found.Error << '\n';
+      return ConvertNothingDrawn;
+    }
+    if (o.Command == DecodeOptions::Mode::List) {
+      if (o.Json)
+        PrintArrayJson(out, o.Source, decls, found);
+      else
+        PrintArrayList(out, decls, found);
+      return ConvertDone;
+    }
+    if (found.Chosen < 0) {
+      err << kProgram << ": no array in " << SourceName(o.Source) << '\n';
+      return ConvertNothingDrawn;
+    }
+    const pixels::ArrayFinding& f = found.Arrays[static_cast<std::size_t>(found.Chosen)];
+    if (f.Candidates.empty()) {
+      std::ostringstream list;
+      PrintArrayList(list, decls, found);
+      err << kProgram << ": " << f.Name << ": " << (f.Problem.empty() ? "size not found" : f.Problem)
+          << "; give --width and --height (and --format). The arrays and what was found:\n"
+          << list.str();
+      return ConvertNothingDrawn;
+    }
+    const pixels::ImageCandidate& c = f.Candidates.front();
+    pixels::DecodeResult r = pixels::DecodeCandidate(decls, f, c);
+    if (!r.Picture) {
+      err << kProgram << ": " << f.Name << ": " << r.Error << '\n';
+      if (f.Candidates.size() > 1) {
+        err << "other candidates:\n";
+        for (std::size_t i = 1; i < f.Candidates.size(); ++i) err << "  " << DescribeCandidate(f.Candidates[i]) << '\n';
+      }
+      return ConvertNothingDrawn;
+    }
+    err << f.Name << ": " << DescribeCandidate(c) << '\n';
+    const pixels::PixelImage& image = r.Picture->Image;
+    if (o.BmpFile && !WriteOut(
+                         *o.BmpFile, [&](ByteSink& s) { WriteRgbBitmap(s, image); }, err))
+      return ConvertFileError;
+    if (o.PngFile && !WriteOut(
+                         *o.PngFile, [&](ByteSink& s) { WriteRgbaPng(s, image); }, err))
+      return ConvertFileError;
+    return ConvertDone;
+  } catch (const std::bad_alloc&) {
+    err << kProgram << ": out of memory\n";
+    return ConvertNothingDrawn;
+  } catch (const Exception& error) {
+    err << kProgram << ": " << error.Message() << '\n';
+    return ConvertNothingDrawn;
+  } catch (const std::exception& error) {
+    err << kProgram << ": " << error.what() << '\n';
+    return ConvertNothingDrawn;
+  }
+}
+
+}  // namespace quorvel

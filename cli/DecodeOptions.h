@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+/// A run of quorvel-convert that reads image arrays (--list or --decode) rather than compiling.
+struct DecodeOptions {
+  enum class Mode { List, Decode };
+  Mode Command = Mode::List;
+  std::string Source;  ///< a file name, or "-" for standard input
+  bool Json = false;
+  std::optional<std::string> PngFile;
+  std::optional<std::string> BmpFile;
+  std::string Format = "auto";
+  std::string Array;  ///< "" = the largest image-like array
+  int Width = 0;      ///< 0 = found
+  int Height = 0;
+  int StrideBytes = 0;
+  bool Help = false;
+};
+
+struct DecodeParse {
+  DecodeOptions Options;
+  std::string Error;  ///< empty when usable
+};
+
+/// Whether the arguments ask for --list or --decode (before any "--").
+bool IsDecodeRequest(const std::vector<std::string>& args);
+
+/// Reads the arguments of a --list or --decode run: "--list SOURCE" / "--decode SOURCE" (or
+/// SOURCE elsewhere), --json, --png FILE, --bmp FILE, --format NAME, --array NAME, --width N,
+/// --height N, --stride BYTES; values after a blank or "=". Errors: both modes, an unknown
+/// option or format, a number that is no whole number from 1 to 65535 (stride: 1 to 2^30),
+/// no SOURCE, --decode without --png or --bmp, options of the other mode.
+DecodeParse ParseDecodeArguments(const std::vector<std::string>& args);
+
+/// The help text of these two modes.
+std::string DecodeUsage();
+
+}  // namespace quorvel

@@ -1,0 +1,98 @@
+#include "ListCommand.h"
+
+#include <nlohmann/json.hpp>
+
+#include "DecodeCommand.h"
+
+namespace quorvel {
+
+namespace {
+
+const char* KindName(pixels::ImageKind k) {
+  switch (k) {
+    case pixels::ImageKind::Raw:
+      return "raw";
+    case pixels::ImageKind::Container:
+      return "container";
+    case pixels::ImageKind::GimpHeader:
+      return "gimp-header";
+    case pixels::ImageKind::Xpm:
+      return "xpm";
+    case pixels::ImageKind::Refused:
+      return "refused";
+  }
+  return "raw";
+}
+
+std::string TypeOf(const csource::ArrayDecl& a) {
+  if (!a.Strings.empty()) return "strings";
+  std::string t = a.TypeText.empty() ? "?" : a.TypeText;
+  if (a.FromString) t += " (string)";
+  return t;
+}
+
+}  // namespace
+
+void PrintArrayList(std::ostream& out, const csource::SourceDeclarations& decls, const pixels::FindResult& found) {
+  if (found.Arrays.empty()) {
+    out << "no arrays found\n";
+    return;
+  }
+  for (std::size_t i = 0; i < found.Arrays.size(); ++i) {
+    const pixels::ArrayFinding& f = found.Arrays[i];
+    const csource::ArrayDecl& a = decls.Arrays[static_cast<std::size_t>(f.ArrayIndex)];
+    out << (static_cast<int>(i) == found.Chosen ? "* " : "  ") << f.Name << "  line " << a.Line << "  " << TypeOf(a)
+        << " x " << f.ElementCount;
+    if (f.Candidates.empty()) {
+      out << "  -- " << (f.Problem.empty() ? "size not found" : f.Problem) << '\n';
+      continue;
+    }
+    out << "  " << DescribeCandidate(f.Candidates.front()) << '\n';
+  }
+}
+
+void PrintArrayJson(std::ostream& out, std::string_view source, const csource::SourceDeclarations& decls,
+                    const pixels::FindResult& found) {
+  using nlohmann::json;
+  json arrays = json::array();
+  for (std::size_t i = 0; i < found.Arrays.size(); ++i) {
+    const pixels::ArrayFinding& f = found.Arrays[i];
+    const csource::ArrayDecl& a = decls.Arrays[static_cast<std::size_t>(f.ArrayIndex)];
+    json candidates = json::array();
+    for (const pixels::ImageCandidate& c : f.Candidates) {
+      json j = {{"kind", KindName(c.Kind)},
+                {"format", c.Layout.Format ? json(std::string(c.Layout.Format->Name)) : json(nullptr)},
+                {"width", c.Layout.Width},
+                {"height", c.Layout.Height},
+                {"stride", c.Layout.StrideBytes},
+                {"offset", c.Layout.OffsetBytes},
+                {"format_from", c.FormatFrom},
+                {"size_from", c.SizeFrom},
+                {"stride_from", c.StrideFrom},
+                {"palette_from", c.PaletteFrom},
+                {"confidence", c.Confidence}};
+      if (c.Container) j["container"] = std::string(c.Container->Name);
+      if (!c.Refusal.empty()) j["refusal"] = c.Refusal;
+      candidates.push_back(std::move(j));
+    }
+    const csource::ArrayVariant* v =
+        a.Variants.empty() ? nullptr : &a.Variants[static_cast<std::size_t>(f.VariantIndex)];
+    json entry = {{"name", a.Name},
+                  {"condition", v ? v->Condition : std::string()},
+                  {"line", a.Line},
+                  {"type", a.TypeText},
+                  {"element_bits", f.ElementBits},
+                  {"count", f.ElementCount},
+                  {"from_string", a.FromString},
+                  {"image_like", f.ImageLike},
+                  {"chosen", static_cast<int>(i) == found.Chosen},
+                  {"candidates", std::move(candidates)}};
+    if (!f.Problem.empty()) entry["problem"] = f.Problem;
+    arrays.push_back(std::move(entry));
+  }
+  json doc = {{"source", std::string(source)}, {"arrays", std::move(arrays)}};
+  // Source text is bytes: a name or comment that is no UTF-8 is replaced, not refused.
+  out << doc.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+}
+
+}  // namespace quorvel

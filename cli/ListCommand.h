@@ -1,0 +1,19 @@
+#pragma once
+
+#include <ostream>
+#include <string_view>
+
+#include "Declarations.h"
+#include "ImageFinder.h"
+
+namespace quorvel {
+
+/// Prints one line per array found (name, line, element type and count, what auto would use
+/// and why), the array --decode would draw marked with '*'.
+void PrintArrayList(std::ostream& out, const csource::SourceDeclarations& decls, const pixels::FindResult& found);
+
+/// The same as one JSON document.
+void PrintArrayJson(std::ostream& out, std::string_view source, const csource::SourceDeclarations& decls,
+                    const pixels::FindResult& found);
+
+}  // namespace quorvel

@@ -1,0 +1,1198 @@
+#include "ImageFinder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "PixelFormat.h"
+
+namespace quorvel::pixels {
+
+using csource::ArrayDecl;
+using csource::ArrayVariant;
+using csource::SourceDeclarations;
+using csource::StructDecl;
+using csource::StructField;
+
+namespace {
+
+constexpr int kMaxSide = 65535;
+constexpr double kStated = 0.95;
+constexpr double kFromComment = 0.8;
+constexpr double kFromBounds = 0.75;
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool EndsWith(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+const PixelFormat* Fmt(std::string_view name) { return FindPixelFormat(name); }
+
+// Everything known about one array so far, with where each piece came from.
+struct Facts {
+  ImageKind Kind = ImageKind::Raw;
+  const PixelFormat* Format = nullptr;
+  std::string FormatFrom;
+  double FormatConfidence = 0;
+  int Width = 0, Height = 0;
+  std::string WidthFrom, HeightFrom;
+  double SizeConfidence = 0;
+  int BytesPerPixel = 0;  // stated bytes a pixel (GIMP, bounds) when the format is not known
+  std::string BytesPerPixelFrom;
+  int Stride = 0;
+  std::string StrideFrom;
+  std::size_t Offset = 0;
+  PaletteSource Palette = PaletteSource::None;
+  std::vector<Rgba> PaletteColours;
+  std::string PaletteFrom;
+  std::string Refusal;
+  std::optional<ContainerInfo> Container;
+  bool FormatGiven = false, WidthGiven = false, HeightGiven = false, StrideGiven = false;
+};
+
+// The elements of one variant as the decoder reads them.
+struct Elements {
+  const ArrayVariant* Variant = nullptr;
+  int Bits = 8;
+  std::size_t Bytes() const { return Variant->Values.size() * static_cast<std::size_t>(Bits / 8); }
+  ElementSpan Span() const { return ElementSpan{Variant->Values, Bits}; }
+};
+
+int EffectiveBits(const ArrayDecl& a, const ArrayVariant& v) {
+  if (a.ElementBits == 8 || a.ElementBits == 16 || a.ElementBits == 32) return a.ElementBits;
+  if (a.ElementBits == 64) return 32;
+  std::uint32_t maxValue = 0;
+  for (std::uint32_t x : v.Values) maxValue = std::max(maxValue, x);
+  return maxValue <= 0xFF ? 8 : maxValue <= 0xFFFF ? 16 : 32;
+}
+
+std::vector<std::uint8_t> BytesOf(const Elements& e, std::size_t limit = SIZE_MAX) {
+  std::vector<std::uint8_t> out;
+  const std::size_t per = static_cast<std::size_t>(e.Bits / 8);
+  const std::size_t n = std::min(e.Variant->Values.size(), limit / per + 1);
+  out.reserve(n * per);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t k = 0; k < per; ++k) out.push_back(static_cast<std::uint8_t>(e.Variant->Values[i] >> (8 * k)));
+  if (out.size() > limit) out.resize(limit);
+  return out;
+}
+
+std::string Quote(std::string_view s) {
+  std::string out(s.substr(0, 80));
+  return out;
+}
+
+// ---- names: which defines and scalars talk about this array ----
+
+std::vector<std::string> StemsOf(std::string_view arrayName) {
+  std::string n = Lower(arrayName);
+  std::size_t dot = n.rfind('.');
+  if (dot != std::string::npos) n = n.substr(0, dot);  // "gimp_image.pixel_data" -> gimp_image
+  std::vector<std::string> stems{n};
+  static constexpr std::string_view kSuffixes[] = {"_pixel_data", "_pixels", "_map", "_bits",  "_data",
+                                                   "_bitmap",     "_bmp",    "_img", "_image", "_array",
+                                                   "_buf",        "_raw",    "data", "bits"};
+  for (std::string_view s : kSuffixes) {
+    if (EndsWith(n, s) && n.size() > s.size()) {
+      std::string stem = n.substr(0, n.size() - s.size());
+      while (!stem.empty() && stem.back() == '_') stem.pop_back();
+      if (!stem.empty()) stems.push_back(stem);
+    }
+  }
+  return stems;
+}
+
+enum class Role { Width, Height, Stride, BytesPerPixel, Format };
+
+struct NamedValue {
+  std::string Name;
+  std::int64_t Value;
+  std::string Kind;  // "define" or "variable"
+  std::uint32_t Line;
+};
+
+// The role a name plays and its prefix: "LOGO_WIDTH" -> (Width, "logo"), "dotHeight" -> (Height, "dot").
+std::optional<std::pair<Role, std::string>> RoleOf(std::string_view name) {
+  const std::string n = Lower(name);
+  struct Ending {
+    std::string_view Text;
+    Role R;
+  };
+  static constexpr Ending kEndings[] = {
+      {"rowstride", Role::Stride}, {"stride", Role::Stride},      {"bytes_per_pixel", Role::BytesPerPixel},
+      {"width", Role::Width},      {"height", Role::Height},      {"_w", Role::Width},
+      {"_h", Role::Height},        {"_bpp", Role::BytesPerPixel}, {"_format", Role::Format}};
+  for (const Ending& e : kEndings) {
+    if (!EndsWith(n, e.Text)) continue;
+    std::string prefix = n.substr(0, n.size() - e.Text.size());
+    while (!prefix.empty() && prefix.back() == '_') prefix.pop_back();
+    return std::make_pair(e.R, prefix);
+  }
+  return std::nullopt;
+}
+
+// ---- comments: "128x64px", "Size : 2 x 1 pixels", "width: 96" ----
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::optional<std::pair<int, int>> SizeInText(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (!IsDigit(s[i]) || (i > 0 && (IsDigit(s[i - 1]) || s[i - 1] == '.'))) continue;
+    std::size_t j = i;
+    long w = 0;
+    while (j < s.size() && IsDigit(s[j]) && w < 1000000) w = w * 10 + (s[j++] - '0');
+    std::size_t k = j;
+    while (k < s.size() && s[k] == ' ') ++k;
+    bool times = false;
+    if (k < s.size() && (s[k] == 'x' || s[k] == 'X' || s[k] == '*')) {
+      times = true, ++k;
+    } else if (k + 1 < s.size() && static_cast<unsigned char>(s[k]) == 0xC3 &&
+               static_cast<unsigned char>(s[k + 1]) == 0x97) {
+      times = true, k += 2;  // U+00D7 multiplication sign
+    }
+    if (!times) continue;
+    while (k < s.size() && s[k] == ' ') ++k;
+    if (k >= s.size() || !IsDigit(s[k])) continue;
+    long h = 0;
+    std::size_t m = k;
+    while (m < s.size() && IsDigit(s[m]) && h < 1000000) h = h * 10 + (s[m++] - '0');
+    // "0x12" is a hex literal, not 0 by 12; a size has no letters glued to its end but px.
+    if (w == 0 && j == i + 1 && (s[j] == 'x' || s[j] == 'X') && k == j + 1) continue;
+    if (m < s.size() && ((s[m] >= 'a' && s[m] <= 'z' && s[m] != 'p') || (s[m] >= 'A' && s[m] <= 'Z'))) continue;
+    if (w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide)
+      return std::make_pair(static_cast<int>(w), static_cast<int>(h));
+  }
+  return std::nullopt;
+}
+
+std::optional<int> NumberAfterWord(std::string_view lower, std::string_view word) {
+  std::size_t at = lower.find(word);
+  while (at != std::string_view::npos) {
+    std::size_t k = at + word.size();
+    std::size_t gap = 0;
+    while (k < lower.size() && !IsDigit(lower[k]) && gap < 4 &&
+           (lower[k] == ' ' || lower[k] == ':' || lower[k] == '=' || lower[k] == '\t'))
+      ++k, ++gap;
+    if (k < lower.size() && IsDigit(lower[k])) {
+      long v = 0;
+      while (k < lower.size() && IsDigit(lower[k]) && v < 1000000) v = v * 10 + (lower[k++] - '0');
+      if (v >= 1 && v <= kMaxSide) return static_cast<int>(v);
+    }
+    at = lower.find(word, at + 1);
+  }
+  return std::nullopt;
+}
+
+// ---- smoothness: how alike neighbouring pixels and rows are ----
+
+std::vector<std::int16_t> Luma(const PixelImage& img) {
+  std::vector<std::int16_t> out(img.Pixels.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    Rgba p = img.Pixels[i];
+    int r = p & 0xFF, g = p >> 8 & 0xFF, b = p >> 16 & 0xFF, a = p >> 24 & 0xFF;
+    // Alpha counts too: a picture drawn on transparency is smooth in alpha as well.
+    out[i] = static_cast<std::int16_t>((2 * r + 5 * g + b) / 8 * a / 255 + (255 - a) / 4);
+  }
+  return out;
+}
+
+// Lower is smoother: neighbouring differences over the differences of pixels far apart.
+double Roughness(const std::vector<std::int16_t>& lum, int width, int height) {
+  if (width < 1 || height < 2) return 1.0;
+  const std::size_t total = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (lum.size() < total) return 1.0;
+  const int rowStep = std::max(1, (height - 1) / 160);
+  const int colStep = std::max(1, width / 256);
+  double vert = 0, horiz = 0;
+  std::size_t nv = 0, nh = 0;
+  for (int y = 0; y + 1 < height; y += rowStep) {
+    const std::int16_t* row = lum.data() + static_cast<std::size_t>(y) * width;
+    const std::int16_t* next = row + width;
+    for (int x = 0; x < width; x += colStep) {
+      vert += std::abs(row[x] - next[x]);
+      ++nv;
+      if (x + 1 < width) {
+        horiz += std::abs(row[x] - row[x + 1]);
+        ++nh;
+      }
+    }
+  }
+  double base = 0;
+  std::size_t nb = 0;
+  const std::size_t step = std::max<std::size_t>(1, total / 20000);
+  for (std::size_t i = 0; i < total; i += step) {
+    std::size_t j = (i * 7919 + total / 2 + 13) % total;
+    base += std::abs(lum[i] - lum[j]);
+    ++nb;
+  }
+  vert /= std::max<std::size_t>(nv, 1);
+  horiz /= std::max<std::size_t>(nh, 1);
+  base /= std::max<std::size_t>(nb, 1);
+  if (base < 1e-9) return 0.0;
+  return (vert + 0.5 * horiz) / (1.5 * base);
+}
+
+// For 1-bit pictures: dithering makes every pixel differ from its neighbours, but 2 x 2 blocks
+// of a dithered picture are as alike as the picture's own areas.
+double BlockRoughness(const std::vector<std::int16_t>& lum, int width, int height) {
+  const int w = width / 2, h = height / 2;
+  if (w < 2 || h < 2) return Roughness(lum, width, height);
+  std::vector<std::int16_t> blocks(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::size_t at = static_cast<std::size_t>(2 * y) * width + 2 * x;
+      blocks[static_cast<std::size_t>(y) * w + x] =
+          static_cast<std::int16_t>((lum[at] + lum[at + 1] + lum[at + width] + lum[at + width + 1]) / 4);
+    }
+  return Roughness(blocks, w, h);
+}
+
+double RoughnessFor(const PixelFormat* fmt, const std::vector<std::int16_t>& lum, int width, int height) {
+  return fmt->BitsPerPixel == 1 ? BlockRoughness(lum, width, height) : Roughness(lum, width, height);
+}
+
+std::vector<int> Divisors(std::size_t n) {
+  std::vector<int> out;
+  for (std::size_t d = 1; d * d <= n; ++d) {
+    if (n % d) continue;
+    if (d <= static_cast<std::size_t>(kMaxSide)) out.push_back(static_cast<int>(d));
+    std::size_t e = n / d;
+    if (e != d && e <= static_cast<std::size_t>(kMaxSide)) out.push_back(static_cast<int>(e));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+struct Guess {
+  const PixelFormat* Format = nullptr;
+  int Width = 0, Height = 0;
+  double Roughness = 1e9;
+};
+
+DecodeResult DecodeAs(const Elements& e, const Facts& f, const PixelFormat* fmt, int w, int h, int stride) {
+  PixelLayout l;
+  l.Format = fmt;
+  l.Width = w;
+  l.Height = h;
+  l.StrideBytes = stride;
+  l.OffsetBytes = f.Offset;
+  l.Palette = fmt->Indexed ? f.Palette : PaletteSource::None;
+  l.PaletteColours = f.PaletteColours;
+  return DecodePixels(e.Span(), l);
+}
+
+// Rows and their widths a format may take from the bytes there are: (width, height) pairs.
+std::vector<std::pair<int, int>> Shapes(const PixelFormat* fmt, std::size_t bytes, int knownW, int knownH) {
+  std::vector<std::pair<int, int>> out;
+  const bool vertical = fmt->Name == "mono-vertical";
+  const int bpp = fmt->BitsPerPixel;
+  auto ok = [&](int w, int h) {
+    return w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide && (knownW == 0 || w == knownW) &&
+           (knownH == 0 || h == knownH);
+  };
+  if (vertical) {
+    for (int w : Divisors(bytes)) {
+      std::size_t pages = bytes / static_cast<std::size_t>(w);
+      int h = static_cast<int>(std::min<std::size_t>(pages * 8, kMaxSide));
+      if (knownH && (knownH + 7) / 8 == static_cast<int>(pages)) h = knownH;
+      if (ok(w, h)) out.emplace_back(w, h);
+    }
+    return out;
+  }
+  if (bpp < 8) {
+    // Rows padded to bytes: a row of B bytes holds 8B / bpp pixels (the padding shows).
+    for (int rowBytes : Divisors(bytes)) {
+      int w = rowBytes * 8 / bpp;
+      int h = static_cast<int>(bytes / static_cast<std::size_t>(rowBytes));
+      if (knownW && (knownW * bpp + 7) / 8 == rowBytes) w = knownW;
+      if (ok(w, h)) out.emplace_back(w, h);
+    }
+    return out;
+  }
+  const std::size_t bytesPerPixel = static_cast<std::size_t>(bpp / 8);
+  if (bytes % bytesPerPixel) return out;
+  for (int w : Divisors(bytes / bytesPerPixel)) {
+    int h = static_cast<int>(bytes / bytesPerPixel / static_cast<std::size_t>(w));
+    if (ok(w, h)) out.emplace_back(w, h);
+  }
+  return out;
+}
+
+// The best width for a format by roughness; knownW/knownH restrict the shapes.
+Guess BestShape(const Elements& e, const Facts& f, const PixelFormat* fmt, std::size_t bytes, int knownW, int knownH) {
+  Guess best;
+  best.Format = fmt;
+  std::vector<std::pair<int, int>> shapes = Shapes(fmt, bytes, knownW, knownH);
+  if (shapes.empty()) return best;
+  // Plausible pictures are not much wider than tall nor the reverse; widen the range only when
+  // nothing else fits.
+  std::vector<std::pair<int, int>> plausible;
+  for (double limit : {8.0, 64.0, 1e9}) {
+    for (auto [w, h] : shapes)
+      if (w >= 2 && h >= 2 && w <= h * limit && h <= w * limit) plausible.push_back({w, h});
+    if (!plausible.empty()) break;
+  }
+  if (plausible.empty()) plausible = shapes;
+  if (plausible.size() == 1) {
+    best.Width = plausible[0].first, best.Height = plausible[0].second;
+    DecodeResult r = DecodeAs(e, f, fmt, best.Width, best.Height, 0);
+    best.Roughness = r.Picture ? RoughnessFor(fmt, Luma(r.Picture->Image), best.Width, best.Height) : 1e9;
+    return best;
+  }
+  const bool flat = fmt->BitsPerPixel >= 8;
+  std::vector<std::int16_t> flatLuma;
+  if (flat) {
+    // Rows of whole bytes: one decode gives every width's pixels in the same order.
+    auto [w, h] = plausible.front();
+    DecodeResult r = DecodeAs(e, f, fmt, w, h, 0);
+    if (!r.Picture) return best;
+    flatLuma = Luma(r.Picture->Image);
+  }
+  if (plausible.size() > 48) {
+    // Keep the squarest ones: pictures are seldom extreme strips.
+    std::sort(plausible.begin(), plausible.end(), [](auto a, auto b) {
+      return std::abs(std::log(double(a.first) / a.second)) < std::abs(std::log(double(b.first) / b.second));
+    });
+    plausible.resize(48);
+  }
+  for (auto [w, h] : plausible) {
+    double rough;
+    if (flat) {
+      rough = Roughness(flatLuma, w, h);
+    } else {
+      DecodeResult r = DecodeAs(e, f, fmt, w, h, 0);
+      rough = r.Picture ? RoughnessFor(fmt, Luma(r.Picture->Image), w, h) : 1e9;
+    }
+    // A slight pull towards square shapes decides near ties (a picture and its rows pairwise).
+    rough *= 1.0 + 0.02 * std::abs(std::log(double(w) / h));
+    if (rough < best.Roughness) best.Roughness = rough, best.Width = w, best.Height = h;
+  }
+  return best;
+}
+
+// ---- the finder proper ----
+
+class Finder {
+ public:
+  Finder(const SourceDeclarations& d, std::string_view text, const FindRequest& r) : d_(d), text_(text), req_(r) {}
+
+  FindResult Run();
+
+ private:
+  ArrayFinding FindFor(int arrayIndex, int variantIndex);
+  void Stated(const ArrayDecl& a, int arrayIndex, const ArrayVariant& v, Facts& f, const Elements& e);
+  void FromDescriptor(const StructDecl& s, const ArrayDecl& a, const ArrayVariant& v, Facts& f);
+  void FromNames(const ArrayDecl& a, Facts& f);
+  void FromComments(const ArrayDecl& a, const ArrayVariant& v, Facts& f);
+  void FromBounds(const ArrayDecl& a, const Elements& e, Facts& f);
+  void Infer(const Elements& e, Facts& f, ArrayFinding& out);
+  bool PaletteArray(const ArrayDecl& a, Facts& f);
+  ImageCandidate MakeCandidate(const Facts& f) const;
+
+  const SourceDeclarations& d_;
+  std::string_view text_;
+  const FindRequest& req_;
+};
+
+void SetFormat(Facts& f, const PixelFormat* fmt, std::string from, double confidence) {
+  if (fmt == nullptr || f.FormatGiven || (f.Format && f.FormatConfidence >= confidence)) return;
+  f.Format = fmt;
+  f.FormatFrom = std::move(from);
+  f.FormatConfidence = confidence;
+}
+
+void SetSize(Facts& f, int w, int h, const std::string& from, double confidence) {
+  if (w > 0 && w <= kMaxSide && !f.WidthGiven && (f.Width == 0 || f.SizeConfidence < confidence))
+    f.Width = w, f.WidthFrom = from;
+  if (h > 0 && h <= kMaxSide && !f.HeightGiven && (f.Height == 0 || f.SizeConfidence < confidence))
+    f.Height = h, f.HeightFrom = from;
+  f.SizeConfidence = std::max(f.SizeConfidence, confidence);
+}
+
+// LVGL colour format names and codes (v8 LV_IMG_CF_*, v9 LV_COLOR_FORMAT_*).
+struct LvglFormat {
+  std::string Format;  // "" for the v8 true colour formats, decided by LV_COLOR_DEPTH
+  bool Alpha = false;
+  bool Inline = false;  // palette before the indices
+  bool Raw = false;     // a whole file
+  std::string Note;
+};
+
+LvglFormat LF(std::string format, bool alpha = false, bool inlinePalette = false, bool raw = false,
+              std::string note = "") {
+  LvglFormat f;
+  f.Format = std::move(format);
+  f.Alpha = alpha;
+  f.Inline = inlinePalette;
+  f.Raw = raw;
+  f.Note = std::move(note);
+  return f;
+}
+
+std::optional<LvglFormat> LvglColourFormat(const StructField& cf) {
+  std::string id = cf.Identifier;
+  if (id.empty() && cf.Value) {
+    // v9 numbers (v8 numbers are a different table: the v8 names are what v8 files hold).
+    static const std::pair<int, const char*> kV9[] = {
+        {0x06, "LV_COLOR_FORMAT_L8"},     {0x07, "LV_COLOR_FORMAT_I1"},       {0x08, "LV_COLOR_FORMAT_I2"},
+        {0x09, "LV_COLOR_FORMAT_I4"},     {0x0A, "LV_COLOR_FORMAT_I8"},       {0x0B, "LV_COLOR_FORMAT_A1"},
+        {0x0C, "LV_COLOR_FORMAT_A2"},     {0x0D, "LV_COLOR_FORMAT_A4"},       {0x0E, "LV_COLOR_FORMAT_A8"},
+        {0x0F, "LV_COLOR_FORMAT_RGB888"}, {0x10, "LV_COLOR_FORMAT_ARGB8888"}, {0x11, "LV_COLOR_FORMAT_XRGB8888"},
+        {0x12, "LV_COLOR_FORMAT_RGB565"}, {0x13, "LV_COLOR_FORMAT_ARGB8565"}, {0x14, "LV_COLOR_FORMAT_RGB565A8"},
+        {0x01, "LV_COLOR_FORMAT_RAW"},    {0x02, "LV_COLOR_FORMAT_RAW_ALPHA"}};
+    for (auto [code, name] : kV9)
+      if (*cf.Value == code) id = name;
+  }
+  if (id.empty()) return std::nullopt;
+  static const std::pair<const char*, LvglFormat> kNames[] = {
+      {"LV_COLOR_FORMAT_L8", LF("gray8")},
+      {"LV_COLOR_FORMAT_I1", LF("indexed1", false, true)},
+      {"LV_COLOR_FORMAT_I2", LF("indexed2", false, true)},
+      {"LV_COLOR_FORMAT_I4", LF("indexed4", false, true)},
+      {"LV_COLOR_FORMAT_I8", LF("indexed8", false, true)},
+      {"LV_COLOR_FORMAT_A1", LF("alpha1", true)},
+      {"LV_COLOR_FORMAT_A2", LF("alpha2", true)},
+      {"LV_COLOR_FORMAT_A4", LF("alpha4", true)},
+      {"LV_COLOR_FORMAT_A8", LF("alpha8", true)},
+      {"LV_COLOR_FORMAT_RGB888", LF("bgr888")},
+      {"LV_COLOR_FORMAT_ARGB8888", LF("bgra8888", true)},
+      {"LV_COLOR_FORMAT_XRGB8888", LF("bgrx8888")},
+      {"LV_COLOR_FORMAT_RGB565", LF("rgb565")},
+      {"LV_COLOR_FORMAT_ARGB8565", LF("argb8565", true)},
+      {"LV_COLOR_FORMAT_RGB565A8", LF("rgb565", false, false, false, "the A8 plane after the colours is not drawn")},
+      {"LV_COLOR_FORMAT_RAW", LF("", false, false, true)},
+      {"LV_COLOR_FORMAT_RAW_ALPHA", LF("", true, false, true)},
+      {"LV_IMG_CF_TRUE_COLOR", LF("")},
+      {"LV_IMG_CF_TRUE_COLOR_CHROMA_KEYED", LF("")},
+      {"LV_IMG_CF_TRUE_COLOR_ALPHA", LF("", true)},
+      {"LV_IMG_CF_INDEXED_1BIT", LF("indexed1", false, true)},
+      {"LV_IMG_CF_INDEXED_2BIT", LF("indexed2", false, true)},
+      {"LV_IMG_CF_INDEXED_4BIT", LF("indexed4", false, true)},
+      {"LV_IMG_CF_INDEXED_8BIT", LF("indexed8", false, true)},
+      {"LV_IMG_CF_ALPHA_1BIT", LF("alpha1", true)},
+      {"LV_IMG_CF_ALPHA_2BIT", LF("alpha2", true)},
+      {"LV_IMG_CF_ALPHA_4BIT", LF("alpha4", true)},
+      {"LV_IMG_CF_ALPHA_8BIT", LF("alpha8", true)},
+      {"LV_IMG_CF_RGB565A8", LF("rgb565", false, false, false, "the A8 plane after the colours is not drawn")},
+      {"LV_IMG_CF_RAW", LF("", false, false, true)},
+      {"LV_IMG_CF_RAW_ALPHA", LF("", true, false, true)},
+      {"LV_IMG_CF_RAW_CHROMA_KEYED", LF("", false, false, true)}};
+  for (const auto& [name, f] : kNames)
+    if (id == name) return f;
+  return std::nullopt;
+}
+
+void Finder::FromDescriptor(const StructDecl& s, const ArrayDecl& a, const ArrayVariant& v, Facts& f) {
+  auto field = [&](std::initializer_list<std::string_view> names) -> const StructField* {
+    for (const StructField& x : s.Fields)
+      for (std::string_view n : names)
+        if (x.MemberName == n || EndsWith(x.Designator, std::string(".") + std::string(n))) return &x;
+    return nullptr;
+  };
+  const std::string where = "descriptor " + s.Name;
+  // LVGL: .header.cf, .header.w, .header.h, .header.stride, .header.flags.
+  if (const StructField* cf = field({"cf"})) {
+    std::optional<LvglFormat> lf = LvglColourFormat(*cf);
+    const StructField* flags = field({"flags"});
+    if (flags && ((flags->Value && (*flags->Value & 0x08)) || flags->Text.find("COMPRESSED") != std::string::npos)) {
+      f.Kind = ImageKind::Refused;
+      f.Refusal = "compressed LVGL image (" + where + " .header.flags = " + flags->Text +
+                  "): RLE and LZ4 payloads are not decoded";
+    }
+    if (lf && lf->Raw) {
+      f.Kind = ImageKind::Container;  // checked against the bytes later
+      f.FormatFrom = where + " .header.cf = " + cf->Text;
+    } else if (lf && !lf->Format.empty()) {
+      SetFormat(f, Fmt(lf->Format),
+                where + " .header.cf = " + cf->Text + (lf->Note.empty() ? "" : " (" + lf->Note + ")"), kStated);
+      if (lf->Inline) {
+        f.Palette = PaletteSource::InlineBgra;
+        f.PaletteFrom = "palette of B, G, R, A entries before the indices (" + cf->Text + ")";
+      }
+    } else if (lf) {
+      // v8 true colour: the #if branch of the array says which of its encodings this is.
+      const std::string& c = v.Condition;
+      std::string fmt;
+      if (c.find("LV_COLOR_DEPTH == 32") != std::string::npos)
+        fmt = "bgra8888";
+      else if (c.find("LV_COLOR_16_SWAP == 0") != std::string::npos)
+        fmt = lf->Alpha ? "argb8565" : "rgb565";
+      else if (c.find("LV_COLOR_16_SWAP != 0") != std::string::npos)
+        fmt = lf->Alpha ? "" : "rgb565be";
+      else if (c.find("LV_COLOR_DEPTH == 1") != std::string::npos || c.find("LV_COLOR_DEPTH == 8") != std::string::npos)
+        fmt = lf->Alpha ? "" : "rgb332";
+      if (!fmt.empty()) {
+        SetFormat(f, Fmt(fmt), where + " .header.cf = " + cf->Text + " with #if " + c, kStated);
+      } else if (!c.empty()) {
+        f.Kind = ImageKind::Refused;
+        f.Refusal = "the encoding under #if " + c + " with " + cf->Text + " has no format here";
+      }
+    }
+  }
+  const StructField* w = field({"w", "width"});
+  const StructField* h = field({"h", "height"});
+  if (w && w->Value && h && h->Value)
+    SetSize(f, static_cast<int>(*w->Value), static_cast<int>(*h->Value),
+            where + " " + (w->Designator.empty() ? w->MemberName : w->Designator) + ", " +
+                (h->Designator.empty() ? h->MemberName : h->Designator),
+            kStated);
+  if (const StructField* st = field({"stride", "rowstride", "pitch"});
+      st && st->Value && !f.StrideGiven && *st->Value > 0 && *st->Value < (1 << 30)) {
+    f.Stride = static_cast<int>(*st->Value);
+    f.StrideFrom = where + " " + (st->Designator.empty() ? st->MemberName : st->Designator);
+  }
+  if (const StructField* bpp = field({"bytes_per_pixel"}); bpp && bpp->Value) {
+    // GIMP's struct: 2 is RGB565 low byte first, 3 RGB, 4 RGBA.
+    static const char* kGimp[] = {nullptr, "gray8", "rgb565", "rgb888", "rgba8888"};
+    if (*bpp->Value >= 1 && *bpp->Value <= 4)
+      SetFormat(f, Fmt(kGimp[*bpp->Value]), where + " bytes_per_pixel = " + bpp->Text, kStated);
+  }
+  if (s.TypeText.find("GdkPixdata") != std::string::npos && s.Fields.size() >= 6) {
+    // magic, length, pixdata_type, rowstride, width, height, pixel_data
+    const auto& x = s.Fields;
+    if (x[2].Value && x[3].Value && x[4].Value && x[5].Value) {
+      const std::int64_t type = *x[2].Value;
+      if (((type >> 24) & 0x0F) == 2) {
+        f.Kind = ImageKind::Refused;
+        f.Refusal = "gdk-pixbuf run-length encoded pixel data in a GdkPixdata struct is not decoded";
+      }
+      SetFormat(f, Fmt((type & 0xFF) == 2 ? "rgba8888" : "rgb888"), where + " pixdata_type = " + x[2].Text, kStated);
+      SetSize(f, static_cast<int>(*x[4].Value), static_cast<int>(*x[5].Value), where + " width, height", kStated);
+      if (!f.StrideGiven && *x[3].Value > 0 && *x[3].Value < (1 << 30)) {
+        f.Stride = static_cast<int>(*x[3].Value);
+        f.StrideFrom = where + " rowstride";
+      }
+    }
+  }
+  // A descriptor that names the array and then two numbers: { data, W, H, ... } (LCD Image Converter).
+  if (f.Width == 0 && f.Height == 0) {
+    for (std::size_t i = 0; i + 2 < s.Fields.size(); ++i) {
+      const StructField& p = s.Fields[i];
+      if ((p.Identifier == a.Name ||
+           (p.ArrayIndex >= 0 && d_.Arrays[static_cast<std::size_t>(p.ArrayIndex)].Name == a.Name)) &&
+          s.Fields[i + 1].Value && s.Fields[i + 2].Value && s.Fields[i + 1].Designator.empty()) {
+        SetSize(f, static_cast<int>(*s.Fields[i + 1].Value), static_cast<int>(*s.Fields[i + 2].Value),
+                where + " fields after the data", 0.85);
+        break;
+      }
+    }
+  }
+}
+
+void Finder::FromNames(const ArrayDecl& a, Facts& f) {
+  std::vector<std::string> stems = StemsOf(a.Name);
+  std::vector<NamedValue> named;
+  for (const auto& def : d_.Defines)
+    if (def.Value) named.push_back({def.Name, *def.Value, "define", def.Line});
+  for (const auto& s : d_.Scalars)
+    if (s.Value) named.push_back({s.Name, *s.Value, "variable", s.Line});
+  // Named after the array first; plain "width"/"height" only when nothing is.
+  for (int pass = 0; pass < 2; ++pass) {
+    const NamedValue* w = nullptr;
+    const NamedValue* h = nullptr;
+    const NamedValue* stride = nullptr;
+    const NamedValue* bpp = nullptr;
+    const NamedValue* format = nullptr;
+    for (const NamedValue& n : named) {
+      auto role = RoleOf(n.Name);
+      if (!role) continue;
+      bool match =
+          pass == 0 ? std::find(stems.begin(), stems.end(), role->second) != stems.end() : role->second.empty();
+      if (!match) continue;
+      switch (role->first) {
+        case Role::Width:
+          w = &n;
+          break;
+        case Role::Height:
+          h = &n;
+          break;
+        case Role::Stride:
+          stride = &n;
+          break;
+        case Role::BytesPerPixel:
+          bpp = &n;
+          break;
+        case Role::Format:
+          format = &n;
+          break;
+      }
+    }
+    auto say = [](const NamedValue* n) {
+      return n->Kind + " " + n->Name + " = " + std::to_string(n->Value) + " (line " + std::to_string(n->Line) + ")";
+    };
+    const double conf = pass == 0 ? kStated : 0.85;
+    if (w && h) {
+      if (!f.WidthGiven && (f.Width == 0 || f.SizeConfidence < conf))
+        f.Width = static_cast<int>(w->Value), f.WidthFrom = say(w);
+      if (!f.HeightGiven && (f.Height == 0 || f.SizeConfidence < conf))
+        f.Height = static_cast<int>(h->Value), f.HeightFrom = say(h);
+      f.SizeConfidence = std::max(f.SizeConfidence, conf);
+    }
+    if (stride && !f.StrideGiven && f.StrideFrom.empty() && stride->Value > 0 && stride->Value < (1 << 30))
+      f.Stride = static_cast<int>(stride->Value), f.StrideFrom = say(stride);
+    if (bpp && bpp->Value >= 1 && bpp->Value <= 4 && f.BytesPerPixel == 0) {
+      f.BytesPerPixel = static_cast<int>(bpp->Value);
+      f.BytesPerPixelFrom = say(bpp);
+    }
+    if (format && pass == 0) {
+      // raylib's ExportImageAsCode: NAME_FORMAT is its PixelFormat enum.
+      static const char* kRaylib[] = {nullptr,  "gray8",    "gray-alpha", "rgb565",
+                                      "rgb888", "rgba5551", "rgba4444",   "rgba8888"};
+      if (format->Value >= 1 && format->Value <= 7)
+        SetFormat(f, Fmt(kRaylib[format->Value]), say(format) + " (raylib pixel format)", kStated);
+    }
+    // XBM: NAME_width / NAME_height beside NAME_bits.
+    if (pass == 0 && w && h && EndsWith(Lower(a.Name), "_bits") && EndsWith(w->Name, "_width") &&
+        EndsWith(h->Name, "_height"))
+      SetFormat(f, Fmt("mono-lsb"), "XBM (" + w->Name + ", " + h->Name + ", " + a.Name + ")", kStated);
+    if (f.Width && f.Height) break;
+  }
+}
+
+void Finder::FromComments(const ArrayDecl& a, const ArrayVariant& v, Facts& f) {
+  // The comments between the previous declaration and the end of this one.
+  std::uint32_t from = 0;
+  for (const ArrayDecl& o : d_.Arrays)
+    if (o.End <= a.Begin && o.End > from) from = o.End;
+  for (const StructDecl& s : d_.Structs)
+    if (s.End <= a.Begin && s.End > from) from = s.End;
+  std::uint32_t to = a.End;
+  std::uint32_t variantFrom = v.Offsets.empty() ? a.Begin : v.Offsets.front();
+  std::uint32_t variantTo = v.Offsets.empty() ? a.End : v.Offsets.back();
+  std::optional<int> w, h;
+  std::string wFrom, hFrom;
+  for (const csource::Comment& c : d_.Comments) {
+    if (c.Offset < from || c.Offset >= to) continue;
+    std::string_view body = text_.substr(c.Offset, std::min<std::uint32_t>(c.Length, 400));
+    std::string lower = Lower(body);
+    const std::string where = "comment at line " + std::to_string(c.Line) + " \"" + Quote(body) + "\"";
+    const bool insideOtherVariant =
+        c.Offset > a.InitBegin && (c.Offset + 200 < variantFrom || c.Offset > variantTo) && !v.Condition.empty();
+    if (!insideOtherVariant && lower.find("pixel format") != std::string::npos) {
+      // LVGL v8: "/*Pixel format: Red: 5 bit, Green: 6 bit, Blue: 5 bit BUT the 2 bytes are swapped*/"
+      if (lower.find("5 bit") != std::string::npos && lower.find("6 bit") != std::string::npos)
+        SetFormat(f, Fmt(lower.find("swapped") != std::string::npos ? "rgb565be" : "rgb565"), where, kFromComment);
+    }
+    if (f.Width && f.Height && f.SizeConfidence >= kFromComment) continue;
+    if (!w) {
+      if (auto s = SizeInText(body)) {
+        w = s->first, h = s->second, wFrom = hFrom = where;
+        continue;
+      }
+      if (auto x = NumberAfterWord(lower, "width")) w = x, wFrom = where;
+    }
+    if (!h)
+      if (auto x = NumberAfterWord(lower, "height")) h = x, hFrom = where;
+  }
+  if (w && h && (f.Width == 0 || f.SizeConfidence < kFromComment)) {
+    if (!f.WidthGiven) f.Width = *w, f.WidthFrom = wFrom;
+    if (!f.HeightGiven) f.Height = *h, f.HeightFrom = hFrom;
+    f.SizeConfidence = std::max(f.SizeConfidence, kFromComment);
+  }
+}
+
+void Finder::FromBounds(const ArrayDecl& a, const Elements& e, Facts& f) {
+  if (a.Bounds.empty()) return;
+  if (a.Bounds.size() >= 2 && a.Bounds[0].Value && a.Bounds[1].Value) {
+    // [H][W] of pixels (or of bytes of a row).
+    const int h = static_cast<int>(*a.Bounds[0].Value);
+    const std::int64_t perRow = *a.Bounds[1].Value;
+    if (a.Bounds.size() == 2 && e.Bits >= 16 && perRow > 0 && perRow <= kMaxSide)
+      SetSize(f, static_cast<int>(perRow), h, "bounds [" + a.Bounds[0].Text + "][" + a.Bounds[1].Text + "]",
+              kFromBounds);
+    else if (a.Bounds.size() == 3 && a.Bounds[2].Value && *a.Bounds[2].Value >= 1 && *a.Bounds[2].Value <= 4) {
+      SetSize(f, static_cast<int>(perRow), h,
+              "bounds [" + a.Bounds[0].Text + "][" + a.Bounds[1].Text + "][" + a.Bounds[2].Text + "]", kFromBounds);
+      if (f.BytesPerPixel == 0) f.BytesPerPixel = static_cast<int>(*a.Bounds[2].Value), f.BytesPerPixelFrom = "bounds";
+    } else if (!f.Height && h > 1 && h <= kMaxSide && perRow > 0 && !f.HeightGiven && f.SizeConfidence < kFromBounds) {
+      f.Height = h;
+      f.HeightFrom = "bounds [" + a.Bounds[0].Text + "][...]";
+    }
+    return;
+  }
+  // "[64 * 64 * 3 + 1]": width * height * bytes per pixel (+ 1 for a string's NUL).
+  const std::string& t = a.Bounds[0].Text;
+  if (t.find('*') == std::string::npos) return;
+  std::string product = t;
+  std::size_t plus = product.find('+');
+  if (plus != std::string::npos) product = product.substr(0, plus);
+  std::vector<std::int64_t> factors;
+  std::size_t at = 0;
+  while (at <= product.size()) {
+    std::size_t star = product.find('*', at);
+    std::string part = product.substr(at, star == std::string::npos ? std::string::npos : star - at);
+    part.erase(std::remove_if(part.begin(), part.end(), [](char c) { return c == ' ' || c == '(' || c == ')'; }),
+               part.end());
+    std::optional<std::int64_t> v;
+    if (!part.empty() && IsDigit(part[0]))
+      v = std::strtoll(part.c_str(), nullptr, 0);
+    else if (!part.empty())
+      v = d_.Constant(part);
+    if (!v) return;
+    factors.push_back(*v);
+    if (star == std::string::npos) break;
+    at = star + 1;
+  }
+  if (factors.size() == 3 && factors[2] >= 1 && factors[2] <= 4) {
+    SetSize(f, static_cast<int>(factors[0]), static_cast<int>(factors[1]), "bounds [" + t + "]", kFromBounds);
+    if (f.BytesPerPixel == 0)
+      f.BytesPerPixel = static_cast<int>(factors[2]), f.BytesPerPixelFrom = "bounds [" + t + "]";
+  } else if (factors.size() == 2) {
+    SetSize(f, static_cast<int>(factors[0]), static_cast<int>(factors[1]), "bounds [" + t + "]", kFromBounds);
+  }
+}
+
+bool Finder::PaletteArray(const ArrayDecl& a, Facts& f) {
+  // A separate palette: "<name>_cmap", "..._palette", "..._pal", "..._colors", "..._clut".
+  for (const ArrayDecl& p : d_.Arrays) {
+    if (&p == &a || p.Variants.empty()) continue;
+    std::string n = Lower(p.Name);
+    if (!(n.find("cmap") != std::string::npos || n.find("palette") != std::string::npos || EndsWith(n, "_pal") ||
+          n.find("colors") != std::string::npos || n.find("clut") != std::string::npos ||
+          n.find("colours") != std::string::npos))
+      continue;
+    const std::vector<std::uint32_t>& v = p.Variants[0].Values;
+    std::vector<Rgba> colours;
+    const int bits = EffectiveBits(p, p.Variants[0]);
+    if (bits == 8) {
+      int per = p.Bounds.size() >= 2 && p.Bounds[1].Value && (*p.Bounds[1].Value == 4) ? 4 : 3;
+      for (std::size_t i = 0; i + per <= v.size(); i += per)
+        colours.push_back(PackRgba(v[i] & 0xFF, v[i + 1] & 0xFF, v[i + 2] & 0xFF, per == 4 ? (v[i + 3] & 0xFF) : 255));
+    } else if (bits == 16) {
+      for (std::uint32_t c : v) {
+        int r = c >> 11 & 31, g = c >> 5 & 63, b = c & 31;
+        colours.push_back(PackRgba((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)));
+      }
+    } else {
+      for (std::uint32_t c : v) colours.push_back(PackRgba(c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF));
+    }
+    if (colours.empty()) continue;
+    f.Palette = PaletteSource::Given;
+    f.PaletteColours = std::move(colours);
+    f.PaletteFrom = "array " + p.Name + " (line " + std::to_string(p.Line) + ")";
+    return true;
+  }
+  return false;
+}
+
+void Finder::Stated(const ArrayDecl& a, int arrayIndex, const ArrayVariant& v, Facts& f, const Elements& e) {
+  for (const StructDecl& s : d_.Structs) {
+    bool names = false;
+    for (const StructField& x : s.Fields) names |= x.Identifier == a.Name || x.ArrayIndex == arrayIndex;
+    if (names) FromDescriptor(s, a, v, f);
+  }
+  FromNames(a, f);
+  (void)e;
+}
+
+ImageCandidate Finder::MakeCandidate(const Facts& f) const {
+  ImageCandidate c;
+  c.Kind = f.Kind;
+  c.Layout.Format = f.Format;
+  c.Layout.Width = f.Width;
+  c.Layout.Height = f.Height;
+  c.Layout.StrideBytes = f.Stride;
+  c.Layout.OffsetBytes = f.Offset;
+  c.Layout.Palette = f.Format && f.Format->Indexed ? f.Palette : PaletteSource::None;
+  if (c.Layout.Palette == PaletteSource::Given) c.Layout.PaletteColours = f.PaletteColours;
+  c.Container = f.Container;
+  c.Refusal = f.Refusal;
+  c.FormatFrom = f.FormatFrom;
+  c.SizeFrom = f.WidthFrom == f.HeightFrom ? f.WidthFrom : f.WidthFrom + "; " + f.HeightFrom;
+  c.StrideFrom = f.StrideFrom;
+  c.PaletteFrom = c.Layout.Palette == PaletteSource::None ? "" : f.PaletteFrom;
+  c.Confidence = std::min(f.Format ? f.FormatConfidence : 1.0, f.SizeConfidence);
+  return c;
+}
+
+// Formats worth trying for elements of a width when the source names none.
+std::vector<const PixelFormat*> TryFormats(const Elements& e, int bytesPerPixel) {
+  std::vector<std::string_view> names;
+  if (e.Bits == 16)
+    names = {"rgb565", "rgb565be"};
+  else if (e.Bits == 32)
+    names = {"xrgb8888", "argb8888", "rgba8888"};
+  else {
+    switch (bytesPerPixel) {
+      case 1:
+        names = {"gray8"};
+        break;
+      case 2:
+        names = {"rgb565", "rgb565be"};
+        break;
+      case 3:
+        names = {"rgb888"};
+        break;
+      case 4:
+        names = {"rgba8888", "argb8888"};
+        break;
+      default:
+        names = {"rgb888", "rgb565", "rgb565be", "gray8", "rgba8888", "mono", "mono-lsb", "mono-vertical"};
+    }
+  }
+  std::vector<const PixelFormat*> out;
+  for (std::string_view n : names)
+    if (const PixelFormat* p = Fmt(n)) out.push_back(p);
+  return out;
+}
+
+// How well a 4-byte reading fits: a real alpha or padding byte takes few values.
+bool FourthByteLooksLikeAlpha(const Elements& e, int which) {
+  if (e.Bits != 8 || e.Variant->Values.size() % 4) return false;
+  std::size_t constant = 0, n = 0;
+  for (std::size_t i = static_cast<std::size_t>(which); i < e.Variant->Values.size(); i += 4, ++n)
+    constant += (e.Variant->Values[i] & 0xFF) == 0xFF || (e.Variant->Values[i] & 0xFF) == 0;
+  return n > 0 && constant * 10 >= n * 9;
+}
+
+void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
+  const std::size_t bytes = e.Bytes() > f.Offset ? e.Bytes() - f.Offset : 0;
+  std::vector<const PixelFormat*> formats;
+  if (f.Format) {
+    formats.push_back(f.Format);
+    // Byte orders a stated size cannot tell apart: let the pixels decide.
+    if (!f.FormatGiven && f.FormatConfidence < kStated) {
+      if (f.Format->Name == "rgb565") formats.push_back(Fmt("rgb565be"));
+      if (f.Format->Name == "mono") formats.push_back(Fmt("mono-lsb")), formats.push_back(Fmt("mono-vertical"));
+    }
+  } else {
+    int bpp = f.BytesPerPixel;
+    if (bpp == 0 && f.Width && f.Height && e.Bits == 8) {
+      const std::size_t px = static_cast<std::size_t>(f.Width) * static_cast<std::size_t>(f.Height);
+      if (f.Stride && bytes >= static_cast<std::size_t>(f.Stride) * f.Height)
+        bpp = f.Stride / f.Width;
+      else if (px && bytes / px >= 1 && bytes / px <= 4 && bytes % px <= bytes / px)
+        bpp = static_cast<int>(bytes / px);
+      else if (px && (bytes == static_cast<std::size_t>((f.Width + 7) / 8) * f.Height ||
+                      bytes == static_cast<std::size_t>(f.Width) * ((f.Height + 7) / 8)))
+        bpp = -1;  // one bit a pixel
+    }
+    if (bpp == -1) {
+      formats = {Fmt("mono"), Fmt("mono-lsb"), Fmt("mono-vertical")};
+    } else {
+      formats = TryFormats(e, bpp);
+      if (bpp == 0 && e.Bits == 8) {
+        // A fourth byte that is always 0 or 255 marks 32-bit pixels.
+        if (FourthByteLooksLikeAlpha(e, 3))
+          formats.insert(formats.begin(), Fmt("rgba8888"));
+        else if (FourthByteLooksLikeAlpha(e, 0))
+          formats.insert(formats.begin(), Fmt("argb8888"));
+        else
+          formats.erase(std::remove(formats.begin(), formats.end(), Fmt("rgba8888")), formats.end());
+      }
+      if (e.Bits == 32) {
+        bool highZero = true;
+        for (std::uint32_t x : e.Variant->Values) highZero &= (x >> 24) == 0;
+        if (highZero) formats = {Fmt("xrgb8888")};
+      }
+    }
+  }
+  std::vector<Guess> guesses;
+  for (const PixelFormat* fmt : formats) {
+    if (fmt == nullptr) continue;
+    if (f.Width && f.Height) {
+      PixelLayout l;
+      l.Format = fmt, l.Width = f.Width, l.Height = f.Height, l.StrideBytes = f.Stride, l.OffsetBytes = f.Offset;
+      l.Palette = fmt->Indexed ? f.Palette : PaletteSource::None;
+      l.PaletteColours = f.PaletteColours;
+      if (NeededBytes(l) > e.Bytes()) continue;
+      Guess g{fmt, f.Width, f.Height, 0.5};
+      if (formats.size() > 1) {
+        DecodeResult r = DecodePixels(e.Span(), l);
+        g.Roughness = r.Picture ? RoughnessFor(fmt, Luma(r.Picture->Image), f.Width, f.Height) : 1e9;
+      }
+      guesses.push_back(g);
+      continue;
+    }
+    if (f.Stride && fmt->BitsPerPixel >= 8) {
+      // A known stride: the rows are the bytes / stride, the width what the stride holds.
+      const int h = f.Height ? f.Height : static_cast<int>(bytes / static_cast<std::size_t>(f.Stride));
+      const int w = f.Width ? f.Width : f.Stride * 8 / fmt->BitsPerPixel;
+      if (h >= 1 && w >= 1) guesses.push_back({fmt, w, h, 0.5});
+      continue;
+    }
+    if (f.Width || f.Height) {
+      // One side known: the other is what the bytes hold.
+      PixelLayout l;
+      l.Format = fmt, l.Width = f.Width ? f.Width : 1, l.Height = f.Height ? f.Height : 1;
+      l.StrideBytes = f.Stride;
+      l.Palette = fmt->Indexed ? f.Palette : PaletteSource::None;
+      const std::size_t palette = NeededBytes(l) - RowBytes(l) * (fmt->Name == "mono-vertical" ? 1 : l.Height);
+      const std::size_t usable = bytes > palette ? bytes - palette : 0;
+      if (f.Width) {
+        const std::size_t row = RowBytes(l);
+        int h = row ? static_cast<int>(std::min<std::size_t>(usable / row, kMaxSide)) : 0;
+        if (fmt->Name == "mono-vertical") h *= 8;
+        if (h >= 1) guesses.push_back({fmt, f.Width, h, 0.5});
+      } else {
+        std::size_t rows = fmt->Name == "mono-vertical" ? static_cast<std::size_t>((f.Height + 7) / 8)
+                                                        : static_cast<std::size_t>(f.Height);
+        std::size_t rowBytes = rows ? usable / rows : 0;
+        int w = fmt->Name == "mono-vertical" ? static_cast<int>(rowBytes)
+                                             : static_cast<int>(rowBytes * 8 / fmt->BitsPerPixel);
+        if (w >= 1 && w <= kMaxSide) guesses.push_back({fmt, w, f.Height, 0.5});
+      }
+      continue;
+    }
+    if (fmt->Indexed && f.Palette == PaletteSource::InlineBgra) {
+      const std::size_t pal = std::size_t{4} << fmt->BitsPerPixel;
+      if (bytes <= pal) continue;
+      Facts g = f;
+      g.Offset = f.Offset;  // the palette is skipped by the decoder
+      Guess best = BestShape(e, g, fmt, bytes - pal, 0, 0);
+      if (best.Width) guesses.push_back(best);
+      continue;
+    }
+    Guess best = BestShape(e, f, fmt, bytes, 0, 0);
+    if (best.Width) guesses.push_back(best);
+  }
+  // Priors: the common layouts first when the pixels cannot tell.
+  for (Guess& g : guesses) {
+    std::string_view n = g.Format->Name;
+    if (n == "gray8" && formats.size() > 2) g.Roughness *= 1.15;
+    if (n == "rgb565be" || n == "mono-lsb") g.Roughness *= 1.05;
+    if (n == "mono-vertical") g.Roughness *= 1.1;
+  }
+  std::stable_sort(guesses.begin(), guesses.end(),
+                   [](const Guess& x, const Guess& y) { return x.Roughness < y.Roughness; });
+  const double second = guesses.size() > 1 ? guesses[1].Roughness : 1.0;
+  for (std::size_t i = 0; i < guesses.size() && i < 5; ++i) {
+    const Guess& g = guesses[i];
+    Facts h = f;
+    const bool inferredFormat = !f.Format || g.Format != f.Format;
+    if (inferredFormat) {
+      h.Format = g.Format;
+      h.FormatFrom = "inferred: " + std::to_string(e.Variant->Values.size()) + " elements of " +
+                     std::to_string(e.Bits) + " bits, neighbouring pixels most alike";
+      h.FormatConfidence = 0.3;
+    }
+    if (!f.Width || !f.Height || g.Width != f.Width || g.Height != f.Height) {
+      const std::string why =
+          !f.Width && !f.Height ? "inferred: rows most alike at this width" : "inferred from the element count";
+      if (!f.WidthGiven && (f.Width == 0 || g.Width != f.Width)) h.Width = g.Width, h.WidthFrom = why;
+      if (!f.HeightGiven && (f.Height == 0 || g.Height != f.Height)) h.Height = g.Height, h.HeightFrom = why;
+      h.SizeConfidence = f.Width || f.Height ? std::max(0.5, f.SizeConfidence * 0.8) : 0.3;
+    }
+    ImageCandidate c = MakeCandidate(h);
+    // How far ahead of the next guess this one is, and how smooth it is at all.
+    double margin = i == 0 && guesses.size() > 1 ? std::clamp((second - g.Roughness) / (second + 1e-9), 0.0, 1.0) : 0.0;
+    double smooth = std::clamp(1.0 - g.Roughness, 0.0, 1.0);
+    if (inferredFormat || !f.Width || !f.Height)
+      c.Confidence = std::min(c.Confidence, 0.2 + 0.2 * smooth + 0.2 * margin);
+    out.Candidates.push_back(std::move(c));
+  }
+}
+
+ArrayFinding Finder::FindFor(int arrayIndex, int variantIndex) {
+  const ArrayDecl& a = d_.Arrays[static_cast<std::size_t>(arrayIndex)];
+  ArrayFinding out;
+  out.ArrayIndex = arrayIndex;
+  out.VariantIndex = variantIndex;
+  out.Name = a.Name;
+  Facts f;
+  if (!req_.Format.empty() && req_.Format != "auto") {
+    f.Format = Fmt(req_.Format);
+    f.FormatFrom = "given";
+    f.FormatConfidence = 1;
+    f.FormatGiven = f.Format != nullptr;
+  }
+  if (req_.Width > 0) f.Width = req_.Width, f.WidthFrom = "given", f.WidthGiven = true;
+  if (req_.Height > 0) f.Height = req_.Height, f.HeightFrom = "given", f.HeightGiven = true;
+  if (req_.StrideBytes > 0) f.Stride = req_.StrideBytes, f.StrideFrom = "given", f.StrideGiven = true;
+  if (f.WidthGiven && f.HeightGiven) f.SizeConfidence = 1;
+
+  // XPM: the strings say everything.
+  if (!a.Strings.empty()) {
+    out.ElementCount = a.Strings.size();
+    out.ElementBits = 8;
+    int w = 0, h = 0, colours = 0, cpp = 0;
+    const std::string& first = a.Strings[0].Bytes;
+    if (std::sscanf(first.c_str(), "%d %d %d %d", &w, &h, &colours, &cpp) == 4 && w > 0 && h > 0 && colours > 0 &&
+        cpp > 0) {
+      out.ImageLike = true;
+      f.Kind = ImageKind::Xpm;
+      f.Width = w, f.Height = h;
+      f.FormatFrom = "XPM values \"" + Quote(first) + "\"";
+      f.WidthFrom = f.HeightFrom = f.FormatFrom;
+      f.SizeConfidence = f.FormatConfidence = kStated;
+      out.Candidates.push_back(MakeCandidate(f));
+    } else {
+      out.Problem = "an array of strings that is no XPM picture";
+    }
+    return out;
+  }
+  const ArrayVariant& v = a.Variants[static_cast<std::size_t>(variantIndex)];
+  if (!v.Condition.empty()) out.Name += " [" + v.Condition + "]";
+  Elements e{&v, EffectiveBits(a, v)};
+  out.ElementCount = v.Values.size();
+  out.ElementBits = e.Bits;
+  const std::string lname = Lower(a.Name);
+  const bool paletteName = lname.find("cmap") != std::string::npos || lname.find("palette") != std::string::npos ||
+                           EndsWith(lname, "_pal") || lname.find("clut") != std::string::npos;
+  out.ImageLike = v.Values.size() >= 4 && a.NonConstant * 2 < v.Values.size() && !paletteName;
+
+  // GIMP "C source header": header_data characters with width and height variables.
+  if (a.FromString && (lname == "header_data" || lname.ends_with("_header_data")) && !f.FormatGiven) {
+    auto w = d_.Constant("width"), h = d_.Constant("height");
+    if (w && h) {
+      f.Kind = ImageKind::GimpHeader;
+      f.FormatFrom = "GIMP header (header_data, 4 characters a pixel)";
+      if (!f.WidthGiven) f.Width = static_cast<int>(*w), f.WidthFrom = "variable width";
+      if (!f.HeightGiven) f.Height = static_cast<int>(*h), f.HeightFrom = "variable height";
+      f.FormatConfidence = f.SizeConfidence = kStated;
+      out.Candidates.push_back(MakeCandidate(f));
+      return out;
+    }
+  }
+  // A whole file: its own header says what it is.
+  if (e.Bits == 8 && !f.FormatGiven && v.Values.size() >= 8) {
+    std::vector<std::uint8_t> head = BytesOf(e, 4096);
+    if (std::optional<ContainerInfo> info = SniffContainer(head)) {
+      f.Kind = ImageKind::Container;
+      f.Container = info;
+      f.FormatFrom = std::string(info->Name) + " file header";
+      f.FormatConfidence = kStated;
+      if (info->Width > 0 && info->Height > 0) {
+        f.Width = info->Width, f.Height = info->Height;
+        f.WidthFrom = f.HeightFrom = std::string(info->Name) + " header";
+        f.SizeConfidence = kStated;
+      } else {
+        f.SizeConfidence = 0.9;
+      }
+      out.Candidates.push_back(MakeCandidate(f));
+      return out;
+    }
+  }
+  // Names of compressed payloads.
+  if (lname.find("rle_pixel_data") != std::string::npos || lname.find("_compressed_data") != std::string::npos) {
+    f.Kind = ImageKind::Refused;
+    f.Refusal = std::string("compressed payload (") +
+                (lname.find("rle") != std::string::npos ? "GIMP run-length encoding" : "stb_compress") +
+                ") is not decoded";
+    out.Candidates.push_back(MakeCandidate(f));
+    return out;
+  }
+  Stated(a, arrayIndex, v, f, e);
+  if (f.Kind == ImageKind::Refused) {
+    out.Candidates.push_back(MakeCandidate(f));
+    return out;
+  }
+  if (f.Kind == ImageKind::Container) {
+    // LVGL RAW: the bytes must be a file we know.
+    f.Kind = ImageKind::Refused;
+    f.Refusal = "the descriptor says the data is a whole file (" + f.FormatFrom + "), but its bytes are no known file";
+    out.Candidates.push_back(MakeCandidate(f));
+    return out;
+  }
+  if (!f.WidthGiven || !f.HeightGiven) FromComments(a, v, f);
+  if (!(f.Width && f.Height)) FromBounds(a, e, f);
+  if (!f.Format && f.BytesPerPixel == 1 && PaletteArray(a, f)) {
+    SetFormat(f, Fmt("indexed8"), "indices with a palette array", 0.85);
+  } else if (!f.Format && !paletteName && e.Bits == 8) {
+    // A map beside a palette: every value an index into it.
+    Facts p;
+    if (PaletteArray(a, p)) {
+      std::uint32_t maxValue = 0;
+      for (std::uint32_t x : v.Values) maxValue = std::max(maxValue, x & 0xFF);
+      if (maxValue < p.PaletteColours.size()) {
+        f.Palette = p.Palette, f.PaletteColours = p.PaletteColours, f.PaletteFrom = p.PaletteFrom;
+        SetFormat(f, Fmt("indexed8"), "indices into " + p.PaletteFrom, 0.85);
+      }
+    }
+  }
+  if (f.Format && f.Width && f.Height && (f.FormatConfidence >= kStated || f.FormatGiven)) {
+    ImageCandidate c = MakeCandidate(f);
+    out.Candidates.push_back(std::move(c));
+    return out;
+  }
+  Infer(e, f, out);
+  if (out.Candidates.empty())
+    out.Problem = "no format and size fit " + std::to_string(v.Values.size()) + " elements of " +
+                  std::to_string(e.Bits) + " bits" + (f.Format ? " as " + std::string(f.Format->Name) : "");
+  return out;
+}
+
+FindResult Finder::Run() {
+  FindResult r;
+  for (std::size_t i = 0; i < d_.Arrays.size(); ++i) {
+    const ArrayDecl& a = d_.Arrays[i];
+    if (!req_.Array.empty() && a.Name != req_.Array) continue;
+    const std::size_t variants = a.Strings.empty() ? a.Variants.size() : 1;
+    for (std::size_t k = 0; k < variants; ++k) {
+      if (a.Strings.empty() && a.Variants[k].Values.empty()) continue;
+      r.Arrays.push_back(FindFor(static_cast<int>(i), static_cast<int>(k)));
+    }
+  }
+  if (!req_.Array.empty() && r.Arrays.empty()) {
+    r.Error = "no array named \"" + req_.Array + "\"";
+    return r;
+  }
+  // The one to draw: the largest image-like array (by bytes), the first variant of it.
+  std::size_t bestBytes = 0;
+  for (std::size_t i = 0; i < r.Arrays.size(); ++i) {
+    const ArrayFinding& f = r.Arrays[i];
+    if (!f.ImageLike && !req_.Array.empty() == false) continue;
+    std::size_t bytes = f.ElementCount * static_cast<std::size_t>(f.ElementBits / 8);
+    if (f.Candidates.size() && f.Candidates[0].Kind == ImageKind::Xpm) {
+      bytes = 0;
+      for (const auto& s : d_.Arrays[static_cast<std::size_t>(f.ArrayIndex)].Strings) bytes += s.Bytes.size();
+    }
+    if (r.Chosen < 0 || bytes > bestBytes) r.Chosen = static_cast<int>(i), bestBytes = bytes;
+  }
+  if (r.Chosen < 0 && !r.Arrays.empty()) r.Chosen = 0;
+  return r;
+}
+
+}  // namespace
+
+FindResult FindImages(const SourceDeclarations& decls, std::string_view text, const FindRequest& request) {
+  return Finder(decls, text, request).Run();
+}
+
+DecodeResult DecodeCandidate(const SourceDeclarations& decls, const ArrayFinding& finding, const ImageCandidate& c) {
+  DecodeResult r;
+  if (finding.ArrayIndex < 0 || static_cast<std::size_t>(finding.ArrayIndex) >= decls.Arrays.size()) {
+    r.Error = "no such array";
+    return r;
+  }
+  const ArrayDecl& a = decls.Arrays[static_cast<std::size_t>(finding.ArrayIndex)];
+  switch (c.Kind) {
+    case ImageKind::Refused:
+      r.Error = c.Refusal;
+      return r;
+    case ImageKind::Xpm: {
+      std::vector<std::string> strings;
+      strings.reserve(a.Strings.size());
+      for (const auto& s : a.Strings) strings.push_back(s.Bytes);
+      return DecodeXpm(strings);
+    }
+    default:
+      break;
+  }
+  const ArrayVariant& v = a.Variants.at(static_cast<std::size_t>(finding.VariantIndex));
+  Elements e{&v, finding.ElementBits};
+  if (c.Kind == ImageKind::GimpHeader) {
+    std::string chars;
+    chars.reserve(v.Values.size());
+    for (std::uint32_t x : v.Values) chars.push_back(static_cast<char>(x & 0xFF));
+    return DecodeGimpHeaderData(chars, c.Layout.Width, c.Layout.Height);
+  }
+  if (c.Kind == ImageKind::Container) {
+    std::vector<std::uint8_t> bytes = BytesOf(e);
+    return DecodeContainer(bytes);
+  }
+  if (c.Layout.Format == nullptr) {
+    r.Error = "no pixel format";
+    return r;
+  }
+  return DecodePixels(e.Span(), c.Layout);
+}
+
+}  // namespace quorvel::pixels
