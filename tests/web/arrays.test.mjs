@@ -3,7 +3,26 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
-import { LONG, bmpToRgba, canvasPixels, dropFile, launchBrowser, openPage, paste, runsOf, serveSite, settle } from './harness.mjs';
+import { join } from 'node:path';
+import { writeFileSync } from 'node:fs';
+import {
+  LONG, bmpToRgba, canvasPixels, convert, dropFile, pngToRgba, launchBrowser, openPage, paste, runsOf, serveSite, settle, tempFolder,
+} from './harness.mjs';
+
+// Small sources in the layouts generators write, each drawn with what the source says or what
+// the finder infers: the page must find and draw what quorvel-convert --list / --decode do.
+const layouts = [
+  { name: 'defines named after a uint16_t array', file: 'icon.c', opaque: true, source:
+    '#define ICON_WIDTH 3\n#define ICON_HEIGHT 2\nconst uint16_t icon[] = { 0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x8410 };\n' },
+  { name: 'xxd bytes with the size in a comment', file: 'pic.c', opaque: true, source:
+    '/* 4x2 RGB */\nunsigned char pic_rgb[] = {\n 0xff,0,0, 0,0xff,0, 0,0,0xff, 0x10,0x20,0x30,\n' +
+    ' 1,2,3, 4,5,6, 7,8,9, 10,11,12 };\nunsigned int pic_rgb_len = 24;\n' },
+  { name: 'XBM', file: 'dot.xbm', opaque: true, source:
+    '#define dot_width 8\n#define dot_height 2\nstatic unsigned char dot_bits[] = { 0x81, 0x7e };\n' },
+  { name: 'a string of octal escapes with alpha', file: 'star.c', opaque: false, source:
+    '#define STAR_W 2\n#define STAR_H 2\nstatic const char star[] = "\\377\\000\\000\\377" "\\000\\377\\000\\377"' +
+    ' "\\000\\000\\377\\200" "\\020\\040\\060\\000";\n' },
+];
 
 const rgb565 = [
   '#define LOGO_W 4',
@@ -35,16 +54,50 @@ async function setArrayControls(page, { format = 'auto', width = '', height = ''
 }
 
 describe('arrays mode', { timeout: LONG }, () => {
-  let server, browser, page, problems;
+  let server, browser, page, problems, folder;
   before(async () => {
     server = await serveSite();
     browser = await launchBrowser();
     ({ page, problems } = await openPage(browser, server.url, 'arrays'));
+    folder = tempFolder();
   });
   after(async () => {
     await browser?.close();
     await server?.close();
+    folder?.remove();
   });
+
+  for (const layout of layouts) {
+    for (const how of ['dropped', 'pasted']) {
+      test(`as quorvel-convert finds and draws it: ${layout.name}, ${how}`, async () => {
+        await setArrayControls(page, {});
+        const runs = how === 'dropped' ? await dropFile(page, layout.file, Buffer.from(layout.source))
+          : await paste(page, layout.source);
+        await settle(page, runs);
+        const path = join(folder.path, layout.file);
+        writeFileSync(path, layout.source);
+        const listed = JSON.parse(convert(['--list', '--json', path]).stdout);
+        const chosen = listed.arrays.find((a) => a.chosen);
+        const drawn = await page.evaluate(() => {
+          const row = document.querySelector('#arrays tr.selected');
+          return { name: row.cells[0].textContent, format: row.cells[3].textContent, size: row.cells[4].textContent };
+        });
+        const c = chosen.candidates[0];
+        assert.deepEqual(drawn, { name: chosen.name, format: c.format, size: `${c.width} x ${c.height}` });
+        const bmpPath = join(folder.path, layout.file + '.bmp');
+        assert.equal(convert(['--decode', path, '--bmp', bmpPath]).status, 0);
+        const expected = readFileSync(bmpPath);
+        const bmp = Buffer.from(await page.evaluate(() => Array.from(new Uint8Array(window.quorvel.shown.bmp))));
+        assert.ok(bmp.equals(expected), 'the page\'s BMP differs from quorvel-convert --decode --bmp');
+        const rgba = Buffer.from(await page.evaluate(() => Array.from(new Uint8Array(window.quorvel.shown.rgba))));
+        const fromBmp = bmpToRgba(expected).rgba;
+        for (let i = 0; i < rgba.length; i += 4) {
+          assert.deepEqual([...rgba.subarray(i, i + 3)], [...fromBmp.subarray(i, i + 3)], `pixel ${i / 4}`);
+        }
+        if (layout.opaque) assert.ok((await canvasPixels(page)).rgba.equals(rgba), 'canvas differs from the picture');
+      });
+    }
+  }
 
   test('the list names every array with its line and elements; the largest is drawn', async () => {
     await setArrayControls(page, { width: '4' });
@@ -117,7 +170,7 @@ describe('arrays mode', { timeout: LONG }, () => {
     await page.selectOption('#zoom', 'fit');
   });
 
-  test('downloads: the BMP of the picture and a PNG of the canvas', async () => {
+  test('downloads: the BMP of the picture and its PNG', async () => {
     await setArrayControls(page, { format: 'auto', width: '4' });
     const runs = await dropFile(page, 'logo.h', Buffer.from(rgb565));
     await settle(page, runs);
@@ -126,10 +179,16 @@ describe('arrays mode', { timeout: LONG }, () => {
     const bmp = bmpToRgba(readFileSync(await bmpDownload.path()));
     assert.equal(`${bmp.width} x ${bmp.height}`, '4 x 2');
     assert.ok(bmp.rgba.equals(rgbaOf(rgb565Pixels)), 'BMP pixels differ');
+    // The PNG keeps every channel, alpha included, of a half-transparent picture too.
+    const star = layouts.find((l) => l.file === 'star.c');
+    await setArrayControls(page, {});
+    const again = await dropFile(page, star.file, Buffer.from(star.source));
+    await settle(page, again);
     const [pngDownload] = await Promise.all([page.waitForEvent('download'), page.click('#download-png')]);
-    const png = readFileSync(await pngDownload.path());
-    assert.equal(png.subarray(1, 4).toString(), 'PNG');
-    assert.equal(`${png.readUInt32BE(16)} x ${png.readUInt32BE(20)}`, '4 x 2');
+    assert.equal(pngDownload.suggestedFilename(), 'star.png');
+    const png = pngToRgba(readFileSync(await pngDownload.path()));
+    assert.equal(`${png.width} x ${png.height}`, '2 x 2');
+    assert.deepEqual([...png.rgba], [255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 128, 16, 32, 48, 0]);
     assert.deepEqual(problems, []);
   });
 });

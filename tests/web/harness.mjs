@@ -6,6 +6,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { inflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -145,11 +146,11 @@ export function tempFolder() {
   return { path, remove: () => rmSync(path, { recursive: true, force: true }) };
 }
 
-/// Runs quorvel-convert; its exit status and error stream.
+/// Runs quorvel-convert; its exit status and output streams.
 export function convert(args) {
   const run = spawnSync(converter, args, { encoding: 'utf8', maxBuffer: 64 << 20 });
   if (run.error) throw run.error;
-  return { status: run.status, stderr: run.stderr };
+  return { status: run.status, stdout: run.stdout, stderr: run.stderr };
 }
 
 /// The converter's BMP of a source text or bytes at a size.
@@ -183,4 +184,36 @@ export function bmpToRgba(bmp) {
     }
   }
   return { width, height, rgba };
+}
+
+/// The RGBA pixels of an 8-bit RGBA PNG whose rows are unfiltered, as the page writes them.
+export function pngToRgba(png) {
+  assert8(png.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A])), 'not a PNG');
+  let at = 8;
+  let width = 0, height = 0;
+  const data = [];
+  while (at < png.length) {
+    const length = png.readUInt32BE(at);
+    const type = png.toString('latin1', at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      assert8(body[8] === 8 && body[9] === 6, 'not 8-bit RGBA');
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const rgba = Buffer.alloc(width * height * 4);
+  for (let y = 0; y < height; ++y) {
+    assert8(raw[y * (width * 4 + 1)] === 0, 'a filtered row');
+    raw.copy(rgba, y * width * 4, y * (width * 4 + 1) + 1, (y + 1) * (width * 4 + 1));
+  }
+  return { width, height, rgba };
+}
+
+function assert8(condition, message) {
+  if (!condition) throw new Error(message);
 }

@@ -1,15 +1,18 @@
-// The arrays mode of the page: the C source reader lists every array of the editor text, and
-// one of them is drawn with the format, size and stride the page gives, by the same reader and
-// decoder the converter's --list and --decode use.
+// The arrays mode of the page: the C source reader lists every array with the format and size
+// found for it (and where they came from), and one of them is drawn, by the same reader, finder
+// and decoder as quorvel-convert --list and --decode: a file's own bytes are read, as the
+// converter reads them; a typed or pasted text as its UTF-8.
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include <emscripten/emscripten.h>
 
 #include "BitmapFile.h"
 #include "CSourceReader.h"
+#include "ImageFinder.h"
 #include "PixelFormat.h"
 #include "PixelLayout.h"
 #include "WebSession.h"
@@ -74,50 +77,78 @@ std::string Utf8Of(std::u16string_view text) {
   return out;
 }
 
-/// The element width the decoder reads: the declared one, bytes where the type says nothing,
-/// the low 32 bits of 64-bit elements.
-int ElementBitsOf(const csource::ArrayDecl& array) {
-  if (array.ElementBits == 16 || array.ElementBits == 32) return array.ElementBits;
-  if (array.ElementBits == 64) return 32;
-  return 8;
+const char* KindName(pixels::ImageKind kind) {
+  switch (kind) {
+    case pixels::ImageKind::Raw: return "raw";
+    case pixels::ImageKind::Container: return "container";
+    case pixels::ImageKind::GimpHeader: return "gimp-header";
+    case pixels::ImageKind::Xpm: return "xpm";
+    case pixels::ImageKind::Refused: return "refused";
+  }
+  return "";
 }
 
-std::string ArraysJson(const csource::SourceDeclarations& d) {
+void AppendField(std::string& json, const char* name, std::string_view value) {
+  json += ",\"";
+  json += name;
+  json += "\":";
+  AppendJsonString(json, value);
+}
+
+void AppendCandidate(std::string& json, const pixels::ImageCandidate& c) {
+  json += "{\"kind\":";
+  AppendJsonString(json, KindName(c.Kind));
+  AppendField(json, "format", c.Layout.Format ? c.Layout.Format->Name : "");
+  json += ",\"width\":" + std::to_string(c.Layout.Width) + ",\"height\":" + std::to_string(c.Layout.Height);
+  json += ",\"stride\":" + std::to_string(c.Layout.StrideBytes) + ",\"offset\":" + std::to_string(c.Layout.OffsetBytes);
+  AppendField(json, "container", c.Container ? c.Container->Name : "");
+  AppendField(json, "refusal", c.Refusal);
+  AppendField(json, "formatFrom", c.FormatFrom);
+  AppendField(json, "sizeFrom", c.SizeFrom);
+  AppendField(json, "strideFrom", c.StrideFrom);
+  AppendField(json, "paletteFrom", c.PaletteFrom);
+  char confidence[16];
+  std::snprintf(confidence, sizeof confidence, "%.2f", c.Confidence);
+  json += ",\"confidence\":";
+  json += confidence;
+  json += '}';
+}
+
+/// The finder's answer as JSON for the page: one entry per array (and #if variant) with its
+/// candidates, best first, the chosen one, the formats and the reader's problems.
+std::string FindingsJson(const csource::SourceDeclarations& d, const pixels::FindResult& found) {
   std::string json = "{\"arrays\":[";
-  for (std::size_t i = 0; i < d.Arrays.size(); ++i) {
-    const csource::ArrayDecl& a = d.Arrays[i];
+  for (std::size_t i = 0; i < found.Arrays.size(); ++i) {
+    const pixels::ArrayFinding& f = found.Arrays[i];
+    const csource::ArrayDecl& a = d.Arrays[static_cast<std::size_t>(f.ArrayIndex)];
     if (i) json += ',';
     json += "{\"name\":";
-    AppendJsonString(json, a.Name);
-    json += ",\"line\":" + std::to_string(a.Line) + ",\"type\":";
-    AppendJsonString(json, a.TypeText);
-    json += ",\"elementBits\":" + std::to_string(ElementBitsOf(a));
-    json += ",\"strings\":" + std::to_string(a.Strings.size());
-    json += ",\"condition\":";
-    AppendJsonString(json, a.Condition);
-    json += ",\"bounds\":[";
-    for (std::size_t b = 0; b < a.Bounds.size(); ++b) {
-      if (b) json += ',';
-      AppendJsonString(json, a.Bounds[b].Text);
-    }
-    json += "],\"variants\":[";
-    for (std::size_t v = 0; v < a.Variants.size(); ++v) {
-      if (v) json += ',';
-      json += "{\"condition\":";
-      AppendJsonString(json, a.Variants[v].Condition);
-      json += ",\"count\":" + std::to_string(a.Variants[v].Values.size()) + '}';
+    AppendJsonString(json, f.Name);
+    AppendField(json, "declaration", a.Name);
+    json += ",\"array\":" + std::to_string(f.ArrayIndex) + ",\"variant\":" + std::to_string(f.VariantIndex);
+    json += ",\"line\":" + std::to_string(a.Line);
+    AppendField(json, "type", a.TypeText);
+    json += ",\"elementBits\":" + std::to_string(f.ElementBits) + ",\"count\":" + std::to_string(f.ElementCount);
+    json += std::string(",\"imageLike\":") + (f.ImageLike ? "true" : "false");
+    AppendField(json, "problem", f.Problem);
+    json += ",\"candidates\":[";
+    for (std::size_t k = 0; k < f.Candidates.size(); ++k) {
+      if (k) json += ',';
+      AppendCandidate(json, f.Candidates[k]);
     }
     json += "]}";
   }
-  json += "],\"formats\":[";
+  json += "],\"chosen\":" + std::to_string(found.Chosen);
+  AppendField(json, "error", found.Error);
+  json += ",\"formats\":[";
   bool first = true;
   for (const pixels::PixelFormat& f : pixels::AllPixelFormats()) {
     if (!first) json += ',';
     first = false;
     json += "{\"name\":";
     AppendJsonString(json, f.Name);
-    json += ",\"bits\":" + std::to_string(f.BitsPerPixel) + ",\"summary\":";
-    AppendJsonString(json, f.Summary);
+    json += ",\"bits\":" + std::to_string(f.BitsPerPixel);
+    AppendField(json, "summary", f.Summary);
     json += '}';
   }
   json += "],\"problems\":[";
@@ -129,81 +160,105 @@ std::string ArraysJson(const csource::SourceDeclarations& d) {
   return json;
 }
 
-const csource::ArrayVariant* VariantAt(const Session& s, std::int32_t array, std::int32_t variant) {
-  if (!s.HoldsDeclarations || array < 0 || static_cast<std::size_t>(array) >= s.Declarations.Arrays.size()) return nullptr;
-  const csource::ArrayDecl& a = s.Declarations.Arrays[static_cast<std::size_t>(array)];
-  if (variant < 0 || static_cast<std::size_t>(variant) >= a.Variants.size()) return nullptr;
-  return &a.Variants[static_cast<std::size_t>(variant)];
+/// Reads the declarations of the reader's text once per text.
+void EnsureDeclarations(Session& s) {
+  if (s.HoldsDeclarations) return;
+  if (s.Utf8.empty() && !s.ReaderTextIsBytes) s.Utf8 = Utf8Of(s.EditorText);
+  s.Lines.Index(s.Utf8);
+  s.Declarations = csource::ReadCSource(s.Utf8);
+  s.HoldsDeclarations = true;
 }
 
 }  // namespace
 
 extern "C" {
 
-/// Reads the editor text's declarations; qv_json() then lists the arrays, the formats and the
-/// reader's problems. The text stays, so the arrays can be drawn again and again.
+/// Reads the source's declarations and finds format and size for every array, as --list
+/// does; qv_json() then gives the findings. The text stays, so the arrays can be drawn again.
 EMSCRIPTEN_KEEPALIVE int qv_read_arrays() {
   return Guarded([](Session& s) {
     s.Message.clear();
     s.Json.clear();
-    if (!s.HoldsText) {
+    if (!s.HoldsText && !s.ReaderTextIsBytes) {
       s.Message = "no source yet";
       return static_cast<int>(StatusEmpty);
     }
-    if (!s.HoldsDeclarations) {
-      s.Utf8 = Utf8Of(s.EditorText);
-      s.Lines.Index(s.Utf8);
-      s.Declarations = csource::ReadCSource(s.Utf8);
-      s.HoldsDeclarations = true;
-    }
-    s.Json = ArraysJson(s.Declarations);
+    EnsureDeclarations(s);
+    s.Json = FindingsJson(s.Declarations, pixels::FindImages(s.Declarations, s.Utf8, {}));
     return static_cast<int>(StatusDone);
   });
 }
 
 EMSCRIPTEN_KEEPALIVE const char* qv_json() { return TheSession().Json.c_str(); }
 
-/// Draws variant `variant` of array `array` as format `formatName` at width x height with a
-/// row stride in bytes (0: packed rows); indexed formats take their palette from before the
-/// indices. qv_rgba() (straight alpha), qv_elements() (per pixel, the index of the first element
-/// it came from) and, up to 2048 x 2048, qv_bmp() until the next call.
+/// Draws declaration `array` (#if variant `variant`) as --decode would with --array NAME and
+/// the given format ("auto" or "": found), width, height and stride (0: found). qv_json() gives
+/// the candidate drawn (or, when there is none, the finding with its problem); qv_picture_rgba()
+/// (straight alpha) and qv_picture_elements() (per pixel, the first element it came from) the
+/// picture; up to 2048 x 2048 also qv_bmp(), the bitmap --decode --bmp writes.
 EMSCRIPTEN_KEEPALIVE int qv_decode(std::int32_t array, std::int32_t variant, const char* formatName, std::int32_t width,
                                    std::int32_t height, std::int32_t stride, std::uint32_t maxPixels) {
   return Guarded([&](Session& s) {
     s.Message.clear();
+    s.Json.clear();
     s.Picture = {};
-    std::vector<std::uint8_t>().swap(s.Rgba);
+    s.PictureKind = pixels::ImageKind::Raw;
     std::vector<std::uint8_t>().swap(s.Bitmap.Bytes);
-    const csource::ArrayVariant* values = VariantAt(s, array, variant);
-    if (!values) {
+    if (!s.HoldsText && !s.ReaderTextIsBytes) {
+      s.Message = "no source yet";
+      return static_cast<int>(StatusEmpty);
+    }
+    EnsureDeclarations(s);
+    if (array < 0 || static_cast<std::size_t>(array) >= s.Declarations.Arrays.size()) {
       s.Message = "no such array";
       return static_cast<int>(StatusEmpty);
     }
-    pixels::PixelLayout layout;
-    layout.Format = pixels::FindPixelFormat(formatName);
-    if (!layout.Format) {
-      s.Message = std::string("unknown pixel format \"") + formatName + "\"";
+    pixels::FindRequest request;
+    request.Array = s.Declarations.Arrays[static_cast<std::size_t>(array)].Name;
+    request.Format = formatName;
+    request.Width = std::max(width, 0);
+    request.Height = std::max(height, 0);
+    request.StrideBytes = std::max(stride, 0);
+    const pixels::FindResult found = pixels::FindImages(s.Declarations, s.Utf8, request);
+    if (!found.Error.empty()) {
+      s.Message = found.Error;
       return static_cast<int>(StatusError);
     }
-    if (width >= 1 && height >= 1 && static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > maxPixels) {
-      s.Message = std::to_string(width) + " x " + std::to_string(height) + " pixels is too large for the page";
+    const pixels::ArrayFinding* finding = nullptr;
+    for (const pixels::ArrayFinding& f : found.Arrays)
+      if (f.ArrayIndex == array && f.VariantIndex == variant) finding = &f;
+    if (!finding) {
+      s.Message = "no such array";
+      return static_cast<int>(StatusEmpty);
+    }
+    if (finding->Candidates.empty()) {
+      s.Message = finding->Name + ": " + (finding->Problem.empty() ? "size not found" : finding->Problem) +
+                  "; give the width and height (and the format)";
       return static_cast<int>(StatusError);
     }
-    layout.Width = width;
-    layout.Height = height;
-    layout.StrideBytes = std::max(stride, 0);
-    if (layout.Format->Indexed) layout.Palette = pixels::PaletteSource::InlineBgra;
-    const pixels::ElementSpan elements{values->Values, ElementBitsOf(s.Declarations.Arrays[static_cast<std::size_t>(array)])};
-    pixels::DecodeResult result = pixels::DecodePixels(elements, layout);
+    const pixels::ImageCandidate& candidate = finding->Candidates.front();
+    s.Json.clear();
+    AppendCandidate(s.Json, candidate);
+    const pixels::PixelLayout& layout = candidate.Layout;
+    if (layout.Width >= 1 && layout.Height >= 1 &&
+        static_cast<std::uint64_t>(layout.Width) * static_cast<std::uint64_t>(layout.Height) > maxPixels) {
+      s.Message = std::to_string(layout.Width) + " x " + std::to_string(layout.Height) + " pixels is too large for the page";
+      return static_cast<int>(StatusError);
+    }
+    pixels::DecodeResult result = pixels::DecodeCandidate(s.Declarations, *finding, candidate);
     if (!result.Picture) {
-      s.Message = result.Error;
+      s.Message = finding->Name + ": " + result.Error;
       return static_cast<int>(StatusError);
     }
     s.Picture = std::move(*result.Picture);
+    s.PictureKind = candidate.Kind;
+    s.PictureArray = array;
+    s.PictureVariant = variant;
     s.Width = s.Picture.Image.Width;
     s.Height = s.Picture.Image.Height;
-    // The BMP the windows write, through the same writer: the picture on a drawing surface,
-    // alpha dropped. The surface is 2048 pixels square; larger pictures get the PNG only.
+    // The bitmap through the windows' own writer: the picture on a drawing surface, alpha
+    // dropped, which gives the bytes --decode --bmp writes. The surface is 2048 pixels square;
+    // larger pictures get the PNG only.
     if (s.Width <= SurfaceSize && s.Height <= SurfaceSize) {
       Surface surface;
       surface.EnsureCreated();
@@ -225,16 +280,23 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* qv_picture_rgba() {
 }
 EMSCRIPTEN_KEEPALIVE const std::uint32_t* qv_picture_elements() { return TheSession().Picture.SourceElement.data(); }
 
-/// Where element `element` of the array's variant was written: its 1-based line; then
-/// qv_value_column() its 1-based column in characters. -1 when there is no such element.
-EMSCRIPTEN_KEEPALIVE std::int32_t qv_element_line(std::int32_t array, std::int32_t variant, std::uint32_t element) {
+/// Where element `element` of the drawn picture's array came from: its 1-based line; then
+/// qv_value_column() its 1-based column in characters. XPM pictures count strings, the others
+/// values. -1 when there is no such element.
+EMSCRIPTEN_KEEPALIVE std::int32_t qv_element_line(std::uint32_t element) {
   Session& s = TheSession();
-  const csource::ArrayVariant* values = VariantAt(s, array, variant);
-  if (!values || element >= values->Offsets.size()) {
-    s.Column = -1;
-    return -1;
+  s.Column = -1;
+  if (!s.HoldsDeclarations || s.PictureArray < 0) return -1;
+  const csource::ArrayDecl& a = s.Declarations.Arrays[static_cast<std::size_t>(s.PictureArray)];
+  std::uint32_t offset;
+  if (s.PictureKind == pixels::ImageKind::Xpm) {
+    if (element >= a.Strings.size()) return -1;
+    offset = a.Strings[element].Offset;
+  } else {
+    const csource::ArrayVariant& v = a.Variants[static_cast<std::size_t>(s.PictureVariant)];
+    if (element >= v.Offsets.size()) return -1;
+    offset = v.Offsets[element];
   }
-  const std::uint32_t offset = values->Offsets[element];
   s.Column = static_cast<std::int32_t>(s.Lines.ColumnOf(offset));
   return static_cast<std::int32_t>(s.Lines.LineOf(offset));
 }

@@ -29,7 +29,10 @@ void ForgetText(Session& s) {
   s.HoldsDeclarations = false;
   s.Declarations = {};
   std::string().swap(s.Utf8);
+  s.ReaderTextIsBytes = false;
   s.Lines.Clear();
+  s.Picture = {};
+  s.PictureArray = -1;
 }
 
 }  // namespace
@@ -69,7 +72,10 @@ EMSCRIPTEN_KEEPALIVE int qv_load_bytes() {
   return Guarded([](Session& s) {
     s.Message.clear();
     std::optional<std::u16string> text = DecodeSourceBytes(s.PendingBytes);
-    std::string().swap(s.PendingBytes);
+    // The array reader reads the file's own bytes, as quorvel-convert --decode does.
+    s.Utf8 = std::move(s.PendingBytes);
+    s.PendingBytes = {};
+    s.ReaderTextIsBytes = true;
     if (!text) {
       s.Message = "it holds a NUL byte, so it is no source text";
       return static_cast<int>(StatusRefused);
@@ -80,7 +86,8 @@ EMSCRIPTEN_KEEPALIVE int qv_load_bytes() {
   });
 }
 
-/// [ Compile ] over the editor text, which it takes over.
+/// [ Compile ] over the editor text, which it takes over (with the reader's text and
+/// declarations: the worker hands the source over again for the array reader).
 EMSCRIPTEN_KEEPALIVE int qv_compile() {
   return Guarded([](Session& s) {
     s.Log.Text.clear();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Declarations.h"
+#include "ImageFinder.h"
 #include "Errors.h"
 #include "MemorySink.h"
 #include "OperationLog.h"
@@ -54,12 +55,16 @@ struct Session {
   MemorySink Bitmap;
   std::int32_t Column = -1;
 
-  // Arrays mode: the text as UTF-8 (the reader's offsets point into it) and what it declares.
+  // Arrays mode: the text the reader reads (a file's own bytes, or the UTF-8 of a typed text;
+  // its offsets count in it) and what it declares.
   std::string Utf8;
+  bool ReaderTextIsBytes = false;  ///< Utf8 holds a file's bytes (set before the declarations)
   TextLines Lines;
   csource::SourceDeclarations Declarations;
   bool HoldsDeclarations = false;
   pixels::DecodedPicture Picture;
+  pixels::ImageKind PictureKind = pixels::ImageKind::Raw;
+  std::int32_t PictureArray = -1, PictureVariant = 0;
 };
 
 Session& TheSession();

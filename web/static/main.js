@@ -209,6 +209,9 @@
       case 'where':
         showWhere(message);
         return;
+      case 'png':
+        savePng(message);
+        return;
       case 'exact':
       case 'arrays':
       case 'decode':
@@ -268,42 +271,49 @@
 
   // ---- arrays mode ----
 
-  let list = null;            // the reader's answer for the current source
+  let list = null;          // the finder's answer for the current source
   let listVersion = -1;
-  let selectedArray = -1;
-  let selectedVariant = 0;
+  let selected = -1;        // index into list.arrays
+  let drawn = null;         // the candidate drawn for the selected array
 
-  // The decoder reads 8-, 16- and 32-bit elements; with no format given, the element width
-  // picks the common format of that width.
-  const defaultFormat = { 8: 'rgb888', 16: 'rgb565', 32: 'argb8888' };
+  const number = (input) => (parseInt(input.value, 10) > 0 ? parseInt(input.value, 10) : 0);
 
-  function bitsOf(name) {
-    const format = list && list.formats.find((f) => f.name === name);
-    return format ? format.bits : 0;
-  }
-
-  function chosenFormat(array) {
-    return ui.format.value === 'auto' ? defaultFormat[array.elementBits] : ui.format.value;
-  }
-
-  // What to decode, or null while the list is not there or no width is known.
+  // What to decode, or null while the list is not there. What is typed wins; the rest is found.
   function decodeRequest() {
-    if (!list || listVersion !== sourceVersion || selectedArray < 0) return null;
-    const array = list.arrays[selectedArray];
-    const variant = array.variants[selectedVariant];
-    const format = chosenFormat(array);
-    const width = parseInt(ui.arrayWidth.value, 10);
-    if (!(width > 0)) return null;
-    const stride = parseInt(ui.arrayStride.value, 10) > 0 ? parseInt(ui.arrayStride.value, 10) : 0;
-    let height = parseInt(ui.arrayHeight.value, 10);
-    if (!(height > 0)) {
-      // The height the elements fill, rows of the width (and stride) given.
-      const bits = bitsOf(format);
-      const rowBytes = stride || Math.ceil(width * bits / 8);
-      const palette = format.startsWith('indexed') ? 4 << bits : 0;
-      height = Math.max(1, Math.floor((variant.count * array.elementBits / 8 - palette) / rowBytes));
+    if (!list || listVersion !== sourceVersion || selected < 0) return null;
+    const entry = list.arrays[selected];
+    return {
+      array: entry.array, variant: entry.variant, format: ui.format.value,
+      width: number(ui.arrayWidth), height: number(ui.arrayHeight), stride: number(ui.arrayStride),
+    };
+  }
+
+  function describeFormat(c) {
+    switch (c.kind) {
+      case 'container': return `${c.container} file`;
+      case 'refused': return 'refused';
+      case 'raw': return c.format;
+      default: return c.kind;
     }
-    return { array: selectedArray, variant: selectedVariant, format, width, height, stride };
+  }
+
+  function describeFrom(c) {
+    if (c.kind === 'refused') return c.refusal;
+    const parts = [`size: ${c.sizeFrom || '-'}`, `format: ${c.formatFrom || '-'}`];
+    if (c.strideFrom) parts.push(`stride: ${c.strideFrom}`);
+    if (c.paletteFrom) parts.push(`palette: ${c.paletteFrom}`);
+    return `${parts.join('; ')} (confidence ${c.confidence.toFixed(2)})`;
+  }
+
+  function acceptList(result) {
+    const fresh = listVersion !== sourceVersion;
+    list = result.list;
+    listVersion = sourceVersion;
+    if (fresh) {
+      fillFormats();
+      selected = list.chosen;
+      drawn = null;
+    }
   }
 
   function showArrays(result) {
@@ -315,32 +325,14 @@
       setState(result.status >= 2 ? 'error' : 'done');
       return;
     }
-    const fresh = listVersion !== sourceVersion;
-    list = result.list;
-    listVersion = sourceVersion;
-    if (fresh) {
-      fillFormats();
-      // The largest array first.
-      selectedArray = -1;
-      let most = -1;
-      list.arrays.forEach((array, i) => {
-        const count = array.variants[0] ? array.variants[0].count : 0;
-        if (count > most) {
-          most = count;
-          selectedArray = i;
-        }
-      });
-      selectedVariant = 0;
-    }
+    acceptList(result);
     renderList();
-    const request = decodeRequest();
-    if (request) {
+    if (decodeRequest()) {
       schedule(0);
       return;
     }
     clearPicture();
-    setStatus(list.arrays.length ? 'Type the width (the height follows from the elements)' :
-      'No array found in this source' + (list.problems.length ? `: ${list.problems[0]}` : ''));
+    setStatus('No array found in this source' + (list.problems.length ? `: ${list.problems[0]}` : ''));
     setState('done');
   }
 
@@ -358,32 +350,28 @@
 
   function renderList() {
     ui.arrays.textContent = '';
-    list.arrays.forEach((array, i) => {
+    list.arrays.forEach((entry, i) => {
       const row = document.createElement('tr');
-      const variant = array.variants[i === selectedArray ? selectedVariant : 0];
-      const count = variant ? variant.count : 0;
-      const cells = [array.name, array.line, `${array.type || '?'} x ${count.toLocaleString()}`, '',
-        array.bounds.map((b) => `[${b}]`).join(''), ''];
-      if (i === selectedArray) {
-        const request = decodeRequest();
-        const format = chosenFormat(array);
-        cells[3] = ui.format.value === 'auto' ? `${format} (by element type)` : `${format} (chosen)`;
-        if (request) {
-          cells[4] = `${request.width} x ${request.height}`;
-          cells[5] = ui.arrayHeight.value.trim() ? 'width and height typed' : 'width typed, height from the element count';
-        } else {
-          cells[5] = 'not found in the source: type the width';
-        }
+      // The selected row shows what was drawn (typed values included), the others what was found.
+      const candidate = i === selected && drawn ? drawn : entry.candidates[0];
+      const cells = [entry.name, entry.line, `${entry.type || '?'} x ${entry.count.toLocaleString()}`];
+      if (candidate) {
+        const size = candidate.width > 0 ? `${candidate.width} x ${candidate.height}` : '';
+        cells.push(describeFormat(candidate), size + (candidate.stride ? `, stride ${candidate.stride}` : ''),
+          describeFrom(candidate));
+      } else {
+        cells.push('', '', entry.problem || 'size not found');
       }
       for (const text of cells) {
         const cell = document.createElement('td');
         cell.textContent = String(text);
         row.append(cell);
       }
-      row.classList.toggle('selected', i === selectedArray);
+      row.classList.toggle('selected', i === selected);
+      row.classList.toggle('refused', !candidate || candidate.kind === 'refused' || !entry.imageLike);
       row.addEventListener('click', () => {
-        selectedArray = i;
-        selectedVariant = 0;
+        selected = i;
+        drawn = null;
         renderList();
         schedule(0);
       });
@@ -392,6 +380,9 @@
   }
 
   function showDecoded(result) {
+    if (result.list) acceptList(result);
+    drawn = result.status === 0 ? result.candidate : null;
+    if (list) renderList();
     if (result.status !== 0) {
       clearPicture();
       setStatus(result.message, true);
@@ -399,9 +390,8 @@
       return;
     }
     showPicture({ mode: 'arrays', ...result, sourceElement: new Uint32Array(result.elements) });
-    renderList();
-    const array = list.arrays[selectedArray];
-    setStatus(`${array.name}: ${result.width} x ${result.height} (decode ${result.decodeMs.toFixed(0)} ms)` +
+    const entry = list.arrays[selected];
+    setStatus(`${entry.name}: ${result.width} x ${result.height} (decode ${result.decodeMs.toFixed(0)} ms)` +
       (result.bmp ? '' : '; BMP up to 2048 x 2048'));
     ui.bmp.disabled = !result.bmp;
     setState('done');
@@ -433,8 +423,7 @@
       return;
     }
     whereBusy = true;
-    worker.postMessage({ type: 'where', id: ++whereId, mode: shown.mode, index, array: selectedArray,
-      variant: selectedVariant });
+    worker.postMessage({ type: 'where', id: ++whereId, mode: shown.mode, index });
   }
   let lastWhere = null;
   function showWhere(message) {
@@ -513,9 +502,15 @@
   ui.bmp.addEventListener('click', () => {
     if (shown && shown.bmp) download(new Blob([shown.bmp], { type: 'image/bmp' }), `${sourceName}.bmp`);
   });
+  let pngId = 0;
   ui.png.addEventListener('click', () => {
-    if (shown) ui.canvas.toBlob((blob) => download(blob, `${sourceName}.png`), 'image/png');
+    if (!shown) return;
+    // The worker makes the PNG from the picture's own RGBA (a copy: the page keeps its own).
+    worker.postMessage({ type: 'png', id: ++pngId, width: shown.width, height: shown.height, rgba: shown.rgba.slice(0) });
   });
+  function savePng(message) {
+    if (message.id === pngId) download(new Blob([message.png], { type: 'image/png' }), `${sourceName}.png`);
+  }
 
   // ---- controls ----
 
@@ -531,10 +526,7 @@
   for (const input of [ui.exactWidth, ui.exactHeight, ui.arrayWidth, ui.arrayHeight, ui.arrayStride]) {
     input.addEventListener('input', () => schedule());
   }
-  ui.format.addEventListener('change', () => {
-    if (list) renderList();
-    schedule(0);
-  });
+  ui.format.addEventListener('change', () => schedule(0));
 
   ui.arraysControls.hidden = mode() !== 'arrays';
   ui.exactControls.hidden = mode() !== 'exact';

@@ -4,8 +4,9 @@
 // Messages in:  {type: 'source', version, text} | {type: 'source', version, bytes}
 //               {type: 'exact', id, widthText, heightText}
 //               {type: 'arrays', id}  (list the arrays)
-//               {type: 'decode', id, array, variant, format, width, height, stride}
-//               {type: 'where', id, mode, index, array, variant}
+//               {type: 'decode', id, array, variant, format, width, height, stride}  (0 or 'auto': found)
+//               {type: 'where', id, mode, index}
+//               {type: 'png', id, width, height, rgba}  (answers {type: 'png', id, png})
 // Messages out: {type: 'ready'} | {type: 'fatal', message} and one answer per request, same type and id.
 'use strict';
 
@@ -48,7 +49,62 @@ function handle(message) {
       return reply(decode(message));
     case 'where':
       return reply(where(message));
+    case 'png':
+      encodePng(message).then((png) => postMessage({ type: 'png', id: message.id, png }, [png]));
+      return;
   }
+}
+
+// ---- PNG, made here rather than by the canvas: a canvas keeps premultiplied colours, which
+// would change the colour of every pixel that is neither opaque nor fully transparent ----
+
+const crcTable = (() => {
+  const table = new Uint32Array(256);
+  for (let n = 0; n < 256; ++n) {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    table[n] = c >>> 0;
+  }
+  return table;
+})();
+
+function crc32(bytes, crc = 0xFFFFFFFF) {
+  for (let i = 0; i < bytes.length; ++i) crc = crcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >>> 8);
+  return crc;
+}
+
+function chunk(type, data) {
+  const out = new Uint8Array(12 + data.length);
+  const view = new DataView(out.buffer);
+  view.setUint32(0, data.length);
+  for (let i = 0; i < 4; ++i) out[4 + i] = type.charCodeAt(i);
+  out.set(data, 8);
+  view.setUint32(8 + data.length, (crc32(out.subarray(4, 8 + data.length)) ^ 0xFFFFFFFF) >>> 0);
+  return out;
+}
+
+// An 8-bit RGBA PNG, rows unfiltered, compressed by the browser's zlib stream.
+async function encodePng({ width, height, rgba }) {
+  const pixels = new Uint8Array(rgba);
+  const rowBytes = width * 4;
+  const raw = new Uint8Array((rowBytes + 1) * height);
+  for (let y = 0; y < height; ++y) raw.set(pixels.subarray(y * rowBytes, (y + 1) * rowBytes), y * (rowBytes + 1) + 1);
+  const compressed = new Uint8Array(await new Response(new Blob([raw]).stream()
+    .pipeThrough(new CompressionStream('deflate'))).arrayBuffer());
+  const header = new Uint8Array(13);
+  const view = new DataView(header.buffer);
+  view.setUint32(0, width);
+  view.setUint32(4, height);
+  header.set([8, 6, 0, 0, 0], 8);  // 8 bits a channel, RGBA, deflate, no filter choice, no interlace
+  const parts = [new Uint8Array([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]), chunk('IHDR', header),
+    chunk('IDAT', compressed), chunk('IEND', new Uint8Array(0))];
+  const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+  let at = 0;
+  for (const part of parts) {
+    out.set(part, at);
+    at += part.length;
+  }
+  return out.buffer;
 }
 
 function reply(message) {
@@ -159,7 +215,8 @@ function arrays(request) {
   if (!(listed && source && listed.version === source.version)) {
     const start = performance.now();
     const load = ensureHeld();
-    if (load.status !== 0) return { type: 'arrays', id: request.id, ...load };
+    // A file holding a NUL is no editor text, but the array reader reads its bytes all the same.
+    if (load.status !== 0 && load.status !== 3) return { type: 'arrays', id: request.id, ...load };
     const status = core._qv_read_arrays();
     listed = {
       version: source.version, status, message: utf8String(core._qv_message()),
@@ -172,7 +229,7 @@ function arrays(request) {
 
 function decode(request) {
   const list = arrays(request);
-  const answer = { type: 'decode', id: request.id, status: list.status, message: list.message };
+  const answer = { type: 'decode', id: request.id, status: list.status, message: list.message, list: list.list };
   if (list.status !== 0) return answer;
   const start = performance.now();
   const format = cString(request.format);
@@ -182,6 +239,7 @@ function decode(request) {
   answer.status = status;
   answer.message = utf8String(core._qv_message());
   if (status === 0) {
+    answer.candidate = JSON.parse(utf8String(core._qv_json()));
     const width = core._qv_width();
     const height = core._qv_height();
     const count = width * height;
@@ -208,7 +266,7 @@ function where(request) {
     answer.line = core._qv_value_line(request.index);
   } else {
     if (!listed || listed.status !== 0) return answer;
-    answer.line = core._qv_element_line(request.array, request.variant, request.index);
+    answer.line = core._qv_element_line(request.index);
   }
   if (answer.line > 0) answer.column = core._qv_value_column();
   return answer;
