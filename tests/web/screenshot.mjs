@@ -9,7 +9,6 @@ const browser = await launchBrowser();
 try {
   const { page } = await openPage(browser, server.url, 'arrays');
   await page.setViewportSize({ width: 1200, height: 720 });
-  await page.fill('#array-width', '64');
   let runs = await runsOf(page);
   await page.setInputFiles('#file-input', resolve(root, 'examples/gradient.c'));
   await settle(page, runs);
