@@ -73,7 +73,8 @@ std::u16string LoadSource(const std::string& source, std::istream& in) {
   const SourceInput input = source == "-" ? SourceInput::FromStream(in) : SourceInput::FromFile(source);
   if (input.Error() != 0) Fail(ConvertFileError, "cannot read " + SourceName(source) + ": " + Reason(input.Error()));
   std::optional<std::u16string> text = DecodeSourceBytes(input.Bytes());
-  if (!text) Fail(ConvertFileError, "cannot read " + SourceName(source) + ": it holds a NUL byte, so it is no source text");
+  if (!text)
+    Fail(ConvertFileError, "cannot read " + SourceName(source) + ": it holds a NUL byte, so it is no source text");
   return std::move(*text);
 }
 
@@ -105,8 +106,10 @@ void SaveTexture(const std::string& fileName, const std::string& widthText, cons
     Fail(ConvertFileError, "cannot write " + Quoted(fileName) + ": " + error.Message());
   }
   switch (result.Outcome) {
-    case TextureSaveOutcome::Completed: return;
-    case TextureSaveOutcome::NotParsed: Fail(ConvertNothingDrawn, "cannot save the texture before parsing");
+    case TextureSaveOutcome::Completed:
+      return;
+    case TextureSaveOutcome::NotParsed:
+      Fail(ConvertNothingDrawn, "cannot save the texture before parsing");
     case TextureSaveOutcome::TooLarge:
       Fail(ConvertNothingDrawn, "cannot save the texture: " + std::to_string(width) + " x " + std::to_string(height) +
                                     " pixels need more than 2147483647 bytes");
@@ -147,7 +150,8 @@ void Convert(const ConvertOptions& options, std::istream& in, OperationLog& log)
     Surface surface;
     DrawTextureView(surface, store, width, SurfaceSize, SurfaceSize);
     try {
-      if (options.BmpFile) WriteFile(*options.BmpFile, [&](ByteSink& sink) { WriteBitmap(sink, surface, width, height); });
+      if (options.BmpFile)
+        WriteFile(*options.BmpFile, [&](ByteSink& sink) { WriteBitmap(sink, surface, width, height); });
       if (options.PngFile) WriteFile(*options.PngFile, [&](ByteSink& sink) { WritePng(sink, surface, width, height); });
     } catch (const Exception& error) {
       // What is left after WriteFile has turned the sink's failures into file errors: a size

@@ -116,7 +116,7 @@ int RunDecodeRequest(const std::vector<std::string>& args, std::istream& in, std
       return ConvertNothingDrawn;
     }
     const pixels::ArrayFinding& f = found.Arrays[static_cast<std::size_t>(found.Chosen)];
-    if (f.Candidates.empty()) {
+    if (f.Candidates.empty() || !f.Problem.empty()) {
       std::ostringstream list;
       PrintArrayList(list, decls, found);
       err << kProgram << ": " << f.Name << ": " << (f.Problem.empty() ? "size not found" : f.Problem)

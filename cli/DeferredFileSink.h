@@ -12,7 +12,7 @@ namespace quorvel {
 /// existing file as it was when it refuses, as SaveBitmapFile does; and unlike
 /// SaveBitmapFile's errors, the failure keeps its errno so the converter can say why.
 class DeferredFileSink : public ByteSink {
-public:
+ public:
   /// Where the last failure happened.
   enum class Step { None, Create, Write, Close };
 
@@ -29,7 +29,7 @@ public:
   Step FailedStep() const { return failedStep_; }
   const std::string& FileName() const { return fileName_; }
 
-private:
+ private:
   bool Open();
 
   std::string fileName_;

@@ -43,8 +43,9 @@ void PrintArrayList(std::ostream& out, const csource::SourceDeclarations& decls,
     const csource::ArrayDecl& a = decls.Arrays[static_cast<std::size_t>(f.ArrayIndex)];
     out << (static_cast<int>(i) == found.Chosen ? "* " : "  ") << f.Name << "  line " << a.Line << "  " << TypeOf(a)
         << " x " << f.ElementCount;
-    if (f.Candidates.empty()) {
+    if (f.Candidates.empty() || !f.Problem.empty()) {
       out << "  -- " << (f.Problem.empty() ? "size not found" : f.Problem) << '\n';
+      for (const pixels::ImageCandidate& c : f.Candidates) out << "      candidate: " << DescribeCandidate(c) << '\n';
       continue;
     }
     out << "  " << DescribeCandidate(f.Candidates.front()) << '\n';
@@ -53,7 +54,7 @@ void PrintArrayList(std::ostream& out, const csource::SourceDeclarations& decls,
 
 void PrintArrayJson(std::ostream& out, std::string_view source, const csource::SourceDeclarations& decls,
                     const pixels::FindResult& found) {
-  using nlohmann::json;
+  using json = nlohmann::ordered_json;
   json arrays = json::array();
   for (std::size_t i = 0; i < found.Arrays.size(); ++i) {
     const pixels::ArrayFinding& f = found.Arrays[i];

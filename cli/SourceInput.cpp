@@ -35,7 +35,7 @@ SourceInput SourceInput::FromFile(const std::string& path) {
     input.error_ = errno;
     return input;
   }
-  struct stat info{};
+  struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     const auto size = static_cast<std::size_t>(info.st_size);
     // Populated at once: the pages are in the page cache after any recent write or read.

@@ -9,7 +9,7 @@ namespace quorvel {
 /// The raw bytes of a source, or why they could not be read: a read-only mapping of a
 /// regular file, or the bytes of anything else (a pipe, a device, a stream) read into memory.
 class SourceInput {
-public:
+ public:
   /// Every byte of the file at path. Anything that can be opened and read will do; a folder
   /// fails with EISDIR. A regular file is mapped rather than copied: a large source then costs
   /// no copy and no memory of its own. (Like every program that maps its input, the
@@ -30,7 +30,7 @@ public:
   /// The errno of the failed open or read; 0 when Bytes() holds everything.
   int Error() const { return error_; }
 
-private:
+ private:
   SourceInput() = default;
 
   void* mapping_ = nullptr;

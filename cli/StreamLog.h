@@ -11,12 +11,12 @@ namespace quorvel {
 /// stream (standard error), flushed at once so a slow pass shows its progress. A quiet log
 /// drops every line.
 class StreamLog : public OperationLog {
-public:
+ public:
   StreamLog(std::ostream& out, bool quiet) : out_(out), quiet_(quiet) {}
 
   void LogLine(std::string text) override;
 
-private:
+ private:
   std::ostream& out_;
   bool quiet_;
 };

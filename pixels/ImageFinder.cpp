@@ -76,7 +76,7 @@ int EffectiveBits(const ArrayDecl& a, const ArrayVariant& v) {
 std::vector<std::uint8_t> BytesOf(const Elements& e, std::size_t limit = SIZE_MAX) {
   std::vector<std::uint8_t> out;
   const std::size_t per = static_cast<std::size_t>(e.Bits / 8);
-  const std::size_t n = std::min(e.Variant->Values.size(), limit / per + 1);
+  const std::size_t n = std::min(e.Variant->Values.size(), limit / per + (limit % per != 0));
   out.reserve(n * per);
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t k = 0; k < per; ++k) out.push_back(static_cast<std::uint8_t>(e.Variant->Values[i] >> (8 * k)));
@@ -254,8 +254,15 @@ double BlockRoughness(const std::vector<std::int16_t>& lum, int width, int heigh
   return Roughness(blocks, w, h);
 }
 
+// A clean 1-bit picture (drawn, thresholded) is smooth as it is; a dithered one only in
+// blocks, and read pixel by pixel its rows would look most alike at twice the width (the
+// dither's rows repeat). Below this plain roughness a picture counts as clean.
+constexpr double kDitherRoughness = 0.3;
+
 double RoughnessFor(const PixelFormat* fmt, const std::vector<std::int16_t>& lum, int width, int height) {
-  return fmt->BitsPerPixel == 1 ? BlockRoughness(lum, width, height) : Roughness(lum, width, height);
+  if (fmt->BitsPerPixel != 1) return Roughness(lum, width, height);
+  const double plain = Roughness(lum, width, height);
+  return plain < kDitherRoughness ? plain : std::max(kDitherRoughness, BlockRoughness(lum, width, height));
 }
 
 std::vector<int> Divisors(std::size_t n) {
@@ -962,6 +969,11 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
   }
   std::stable_sort(guesses.begin(), guesses.end(),
                    [](const Guess& x, const Guess& y) { return x.Roughness < y.Roughness; });
+  if (!f.Width && !f.Height && !guesses.empty() && (guesses[0].Width < 2 || guesses[0].Height < 2)) {
+    // Only a strip one pixel wide or high fits: that is no size found, whatever the pixels say.
+    out.Problem = "size not found: " + std::to_string(e.Variant->Values.size()) + " elements of " +
+                  std::to_string(e.Bits) + " bits fit no picture of 2 x 2 pixels or more";
+  }
   const double second = guesses.size() > 1 ? guesses[1].Roughness : 1.0;
   for (std::size_t i = 0; i < guesses.size() && i < 5; ++i) {
     const Guess& g = guesses[i];
@@ -1036,7 +1048,7 @@ ArrayFinding Finder::FindFor(int arrayIndex, int variantIndex) {
   const std::string lname = Lower(a.Name);
   const bool paletteName = lname.find("cmap") != std::string::npos || lname.find("palette") != std::string::npos ||
                            EndsWith(lname, "_pal") || lname.find("clut") != std::string::npos;
-  out.ImageLike = v.Values.size() >= 4 && a.NonConstant * 2 < v.Values.size() && !paletteName;
+  out.ImageLike = v.Values.size() >= 2 && a.NonConstant * 2 < v.Values.size() && !paletteName;
 
   // GIMP "C source header": header_data characters with width and height variables.
   if (a.FromString && (lname == "header_data" || lname.ends_with("_header_data")) && !f.FormatGiven) {
@@ -1059,6 +1071,15 @@ ArrayFinding Finder::FindFor(int arrayIndex, int variantIndex) {
       f.Container = info;
       f.FormatFrom = std::string(info->Name) + " file header";
       f.FormatConfidence = kStated;
+      if (info->Kind == ContainerKind::GdkPixbuf && info->Width <= 0 && head.size() >= 24) {
+        // The stream's header: magic, length, type, rowstride, width, height, big-endian.
+        auto be32 = [&](std::size_t at) {
+          return static_cast<std::int64_t>(head[at]) << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3];
+        };
+        if (be32(16) > 0 && be32(16) <= kMaxSide && be32(20) > 0 && be32(20) <= kMaxSide)
+          info->Width = static_cast<int>(be32(16)), info->Height = static_cast<int>(be32(20));
+        f.Container = info;
+      }
       if (info->Width > 0 && info->Height > 0) {
         f.Width = info->Width, f.Height = info->Height;
         f.WidthFrom = f.HeightFrom = std::string(info->Name) + " header";
@@ -1107,6 +1128,17 @@ ArrayFinding Finder::FindFor(int arrayIndex, int variantIndex) {
       }
     }
   }
+  if (!f.Format && f.BytesPerPixel >= 1 && f.Width && f.Height && e.Bits == 8) {
+    // GIMP's NAME_BYTES_PER_PIXEL, a bound's "* 3": believed when the bytes are there (GIMP's
+    // RGB565 macros still say 3), else the element count decides.
+    static const char* kPerPixel[] = {nullptr, "gray8", "rgb565", "rgb888", "rgba8888"};
+    const std::size_t need = static_cast<std::size_t>(f.Width) * static_cast<std::size_t>(f.Height) *
+                             static_cast<std::size_t>(f.BytesPerPixel);
+    if (e.Bytes() >= need && e.Bytes() <= need + 1)
+      SetFormat(f, Fmt(kPerPixel[f.BytesPerPixel]), f.BytesPerPixelFrom, kStated);
+    else
+      f.BytesPerPixel = 0;
+  }
   if (f.Format && f.Width && f.Height && (f.FormatConfidence >= kStated || f.FormatGiven)) {
     ImageCandidate c = MakeCandidate(f);
     out.Candidates.push_back(std::move(c));
@@ -1138,7 +1170,7 @@ FindResult Finder::Run() {
   std::size_t bestBytes = 0;
   for (std::size_t i = 0; i < r.Arrays.size(); ++i) {
     const ArrayFinding& f = r.Arrays[i];
-    if (!f.ImageLike && !req_.Array.empty() == false) continue;
+    if (!f.ImageLike && req_.Array.empty()) continue;
     std::size_t bytes = f.ElementCount * static_cast<std::size_t>(f.ElementBits / 8);
     if (f.Candidates.size() && f.Candidates[0].Kind == ImageKind::Xpm) {
       bytes = 0;
@@ -1146,7 +1178,12 @@ FindResult Finder::Run() {
     }
     if (r.Chosen < 0 || bytes > bestBytes) r.Chosen = static_cast<int>(i), bestBytes = bytes;
   }
-  if (r.Chosen < 0 && !r.Arrays.empty()) r.Chosen = 0;
+  if (r.Chosen < 0 && !r.Arrays.empty()) {
+    for (std::size_t i = 0; i < r.Arrays.size(); ++i) {
+      const std::size_t bytes = r.Arrays[i].ElementCount * static_cast<std::size_t>(r.Arrays[i].ElementBits / 8);
+      if (r.Chosen < 0 || bytes > bestBytes) r.Chosen = static_cast<int>(i), bestBytes = bytes;
+    }
+  }
   return r;
 }
 

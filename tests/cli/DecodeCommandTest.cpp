@@ -1,0 +1,193 @@
+// quorvel-convert --list and --decode, run in-process as the executable runs them.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "ConvertRun.h"
+#include "DecodedImage.h"
+#include "FileContents.h"
+#include "TempFolder.h"
+
+namespace {
+
+// A 2 x 2 RGBA picture in LVGL 9's ARGB8888 layout (B, G, R, A bytes): red, green / blue, half-clear white.
+const std::string kLvgl =
+    "// 'dot', 2x2px\n"
+    "static const uint8_t dot_map[] = {\n"
+    "    0x00,0x00,0xff,0xff,0x00,0xff,0x00,0xff,\n"
+    "    0xff,0x00,0x00,0xff,0xff,0xff,0xff,0x80,\n"
+    "};\n"
+    "const lv_image_dsc_t dot = {\n"
+    "  .header.cf = LV_COLOR_FORMAT_ARGB8888,\n  .header.w = 2,\n  .header.h = 2,\n  .header.stride = 8,\n"
+    "  .data = dot_map,\n};\n"
+    "const uint8_t palette[] = { 1, 2, 3 };\n";
+
+struct Rgba8 {
+  int Width = 0, Height = 0;
+  std::vector<std::uint8_t> Pixels;  // R, G, B, A
+};
+
+Rgba8 ReadRgbaPng(const std::string& bytes) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Rgba8 out;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return out;
+  image.format = PNG_FORMAT_RGBA;
+  out.Pixels.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.Pixels.data(), 0, nullptr)) return {};
+  out.Width = static_cast<int>(image.width);
+  out.Height = static_cast<int>(image.height);
+  return out;
+}
+
+TEST(ListCommand, OneLinePerArrayWithWhatAutoUsesAndWhy) {
+  TempFolder dir;
+  const std::string source = dir.Write("dot.c", kLvgl);
+  const ConvertRun run = RunConvert({"--list", source});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  EXPECT_NE(run.Out.find("* dot_map  line 2  uint8_t x 16  bgra8888 2x2 stride 8  (format: descriptor dot .header.cf = "
+                         "LV_COLOR_FORMAT_ARGB8888; size: descriptor dot .header.w, .header.h; stride: descriptor dot "
+                         ".header.stride)  confidence 0.95\n"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Out.find("  palette  line 13  uint8_t x 3"), std::string::npos) << run.Out;
+}
+
+TEST(ListCommand, JsonForScripts) {
+  TempFolder dir;
+  const std::string source = dir.Write("dot.c", kLvgl);
+  const ConvertRun run = RunConvert({"--list=" + source, "--json"});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  const nlohmann::json doc = nlohmann::json::parse(run.Out);
+  ASSERT_EQ(doc["arrays"].size(), 2u);
+  const auto& a = doc["arrays"][0];
+  EXPECT_EQ(a["name"], "dot_map");
+  EXPECT_EQ(a["line"], 2);
+  EXPECT_EQ(a["count"], 16);
+  EXPECT_EQ(a["chosen"], true);
+  EXPECT_EQ(a["candidates"][0]["format"], "bgra8888");
+  EXPECT_EQ(a["candidates"][0]["width"], 2);
+  EXPECT_EQ(a["candidates"][0]["stride"], 8);
+  EXPECT_EQ(doc["arrays"][1]["chosen"], false);
+}
+
+TEST(DecodeCommand, PngKeepsAlphaBmpIsTheWindowsLayout) {
+  TempFolder dir;
+  const std::string source = dir.Write("dot.c", kLvgl);
+  const ConvertRun run = RunConvert({"--decode", source, "--png", dir.Path("dot.png"), "--bmp", dir.Path("dot.bmp")});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  std::string png, bmp;
+  ASSERT_TRUE(ReadFile(dir.Path("dot.png"), png));
+  const Rgba8 p = ReadRgbaPng(png);
+  ASSERT_EQ(p.Width, 2);
+  ASSERT_EQ(p.Height, 2);
+  EXPECT_EQ(p.Pixels, (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 0x80}));
+  ASSERT_TRUE(ReadFile(dir.Path("dot.bmp"), bmp));
+  ASSERT_EQ(bmp.size(), 54u + 16u);
+  const DecodedImage b = DecodeBmp(bmp);
+  ASSERT_TRUE(b.Valid());
+  EXPECT_EQ(b.Color(0, 0), 0x0000FFu);
+  EXPECT_EQ(b.Color(1, 0), 0x00FF00u);
+  EXPECT_EQ(b.Color(0, 1), 0xFF0000u);
+  EXPECT_EQ(b.Color(1, 1), 0xFFFFFFu);
+  EXPECT_EQ(bmp.substr(54, 4), std::string("\xff\x00\x00\x00", 4)) << "bottom row first, B, G, R, 0";
+}
+
+TEST(DecodeCommand, GivenFormatSizeAndArrayWin) {
+  TempFolder dir;
+  const std::string source = dir.Write("dot.c", kLvgl);
+  const ConvertRun run = RunConvert({"--decode", source, "--array", "dot_map", "--format", "gray8", "--width", "4",
+                                     "--height", "2", "--stride", "8", "--png", dir.Path("g.png")});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  std::string png;
+  ASSERT_TRUE(ReadFile(dir.Path("g.png"), png));
+  const Rgba8 p = ReadRgbaPng(png);
+  ASSERT_EQ(p.Width, 4);
+  ASSERT_EQ(p.Height, 2);
+  EXPECT_EQ(p.Pixels[4 * 2], 0xff) << "third byte of row 0";
+  EXPECT_EQ(p.Pixels[4 * 4], 0xff) << "row 1 starts at byte 8";
+}
+
+TEST(DecodeCommand, SizeNotFoundListsTheCandidates) {
+  TempFolder dir;
+  const std::string source = dir.Write("odd.c", "const uint16_t odd[] = {1, 2, 3, 4, 5, 6, 7};\n");
+  const ConvertRun run = RunConvert({"--decode", source, "--png", dir.Path("o.png")});
+  EXPECT_EQ(run.Code, 1);
+  EXPECT_NE(run.Err.find("odd: size not found"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("candidate: rgb565 1x7"), std::string::npos) << run.Err;
+  EXPECT_FALSE(FileExists(dir.Path("o.png")));
+}
+
+TEST(DecodeCommand, RefusedPayloadAndMissingArray) {
+  TempFolder dir;
+  const std::string source =
+      dir.Write("z.c",
+                "const uint8_t m[] = {1,2,3,4,5,6,7,8};\nconst lv_image_dsc_t d = { .header.cf = "
+                "LV_COLOR_FORMAT_RGB565, .header.flags = LV_IMAGE_FLAGS_COMPRESSED, .header.w = 2, .header.h = "
+                "2, .data = m };\n");
+  ConvertRun run = RunConvert({"--decode", source, "--png", dir.Path("z.png")});
+  EXPECT_EQ(run.Code, 1);
+  EXPECT_NE(run.Err.find("RLE and LZ4 payloads are not decoded"), std::string::npos) << run.Err;
+  run = RunConvert({"--decode", source, "--array", "nope", "--png", dir.Path("z.png")});
+  EXPECT_EQ(run.Code, 1);
+  EXPECT_EQ(run.Err, "quorvel-convert: no array named \"nope\"\n");
+}
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string error;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
+class DecodeUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(DecodeUsage, EndsWithStatusTwo) {
+  const UsageCase& c = GetParam();
+  const ConvertRun run = RunConvert(c.args);
+  EXPECT_EQ(run.Code, 2);
+  EXPECT_EQ(run.Err, "quorvel-convert: " + c.error + "\nTry 'quorvel-convert --decode --help'.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodeUsage,
+    ::testing::Values(
+        UsageCase{"noOutput", {"--decode", "a.c"}, "no output asked for: give --png or --bmp"},
+        UsageCase{"both", {"--list", "--decode", "a.c", "--png", "x"}, "--list and --decode do not go together"},
+        UsageCase{"badFormat",
+                  {"--list", "a.c", "--format", "rgb"},
+                  "unknown format 'rgb' (see --decode --help for the names)"},
+        UsageCase{"badWidth",
+                  {"--list", "a.c", "--width", "0x40"},
+                  "--width wants a whole number from 1 to 65535, not '0x40'"},
+        UsageCase{"listWithPng", {"--list", "a.c", "--png", "x.png"}, "--png and --bmp go with --decode, not --list"},
+        UsageCase{"noSource", {"--list"}, "no SOURCE given"},
+        UsageCase{"compileOption", {"--list", "a.c", "--tex", "t"}, "unknown option '--tex'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DecodeCommand, UnreadableSourceIsAFileError) {
+  TempFolder dir;
+  const ConvertRun run = RunConvert({"--list", dir.Path("missing.c")});
+  EXPECT_EQ(run.Code, 3);
+  EXPECT_NE(run.Err.find("cannot read '" + dir.Path("missing.c") + "': No such file or directory"), std::string::npos);
+}
+
+TEST(DecodeCommand, HelpListsEveryFormat) {
+  const ConvertRun run = RunConvert({"--decode", "--help"});
+  EXPECT_EQ(run.Code, 0);
+  for (const char* name : {"rgb888", "rgb565be", "mono-vertical", "indexed4", "argb8888"})
+    EXPECT_NE(run.Out.find(std::string("  ") + name + " "), std::string::npos) << name;
+}
+
+TEST(DecodeCommand, StandardInput) {
+  const ConvertRun run = RunConvert({"--list", "-"}, kLvgl);
+  EXPECT_EQ(run.Code, 0);
+  EXPECT_NE(run.Out.find("* dot_map"), std::string::npos);
+}
+
+}  // namespace
