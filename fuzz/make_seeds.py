@@ -132,9 +132,111 @@ def texture_seeds():
     write("texture_file", "header-only-to-file", struct.pack("<iiB", 0, 5, 17) + values)
 
 
+# Pixel formats in the order of the table (pixels/PixelFormat.cpp): the seed for format i
+# selects it with the byte i.
+PIXEL_FORMATS = ["rgb888", "bgr888", "rgba8888", "bgra8888", "argb8888", "abgr8888", "xrgb8888", "bgrx8888",
+                 "rgb565", "bgr565", "rgb565be", "bgr565be", "argb8565", "argb1555", "rgba5551", "argb4444",
+                 "rgba4444", "rgb332", "gray8", "gray-alpha", "alpha8", "alpha4", "alpha2", "alpha1", "mono",
+                 "mono-lsb", "mono-vertical", "indexed1", "indexed2", "indexed4", "indexed8"]
+PALETTE = [0xFF000000, 0xFFFFFFFF, 0xFF0000FF, 0x8000FF00]
+
+
+def pixel_decode_seeds():
+    def layout(index, flags, w, h, stride, offset, colours, data):
+        return (struct.pack("<BBHHhHB", index, flags, w, h, stride, offset, len(colours)) +
+                b"".join(struct.pack("<I", c) for c in colours) + data)
+
+    body = bytes((i * 37 + 11) & 0xFF for i in range(600))
+    for i, name in enumerate(PIXEL_FORMATS):
+        indexed = name.startswith("indexed")
+        # packed rows in bytes; the same in words; a padded stride after an offset
+        write("pixel_decode", name + "-bytes", layout(i, 8 if indexed else 0, 7, 5, 0, 0, PALETTE if indexed else [], body))
+        write("pixel_decode", name + "-words", layout(i, (8 if indexed else 0) | 1 | 16, 9, 3, 0, 0,
+                                                      PALETTE if indexed else [], body))
+        write("pixel_decode", name + "-stride", layout(i, (4 if indexed else 0) | 2, 5, 4, 40, 3, [], body + body))
+    write("pixel_decode", "too-short", layout(0, 0, 100, 100, 0, 0, [], body))
+    write("pixel_decode", "stride-too-small", layout(0, 0, 10, 2, 29, 0, [], body))
+    write("pixel_decode", "index-past-palette", layout(PIXEL_FORMATS.index("indexed8"), 8, 8, 8, 0, 0, PALETTE, body))
+    write("pixel_decode", "mono-vertical-odd-height", layout(PIXEL_FORMATS.index("mono-vertical"), 0, 13, 11, 0, 0, [], body))
+
+
+def png(width, height, rgba_rows):
+    import zlib
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    raw = b"".join(b"\0" + row for row in rgba_rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def bmp24(width, height, pixels):
+    row = (3 * width + 3) // 4 * 4
+    out = b"BM" + struct.pack("<IIIIiiHHIIiiII", 54 + row * height, 0, 54, 40, width, height, 1, 24, 0, 0, 0, 0, 0, 0)
+    for y in range(height - 1, -1, -1):
+        line = b"".join(bytes((b, g, r)) for r, g, b in pixels[y * width:(y + 1) * width])
+        out += line + b"\0" * (row - len(line))
+    return out
+
+
+def gif(width, height, indices):
+    out = b"GIF89a" + struct.pack("<HHBBB", width, height, 0x81, 0, 0) + bytes((0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255))
+    out += bytes((0x21, 0xF9, 4, 1, 0, 0, 0, 0, 0x2C)) + struct.pack("<HHHHB", 0, 0, width, height, 0) + b"\x02"
+    acc, bits, data = 0, 0, bytearray()
+    codes = []
+    for i, v in enumerate(indices):
+        if i % 2 == 0:
+            codes.append(4)
+        codes.append(v)
+    for c in codes + [5]:
+        acc |= c << bits
+        bits += 3
+        while bits >= 8:
+            data.append(acc & 0xFF)
+            acc >>= 8
+            bits -= 8
+    if bits:
+        data.append(acc)
+    return out + bytes((len(data),)) + bytes(data) + b"\0;"
+
+
+def pixel_container_seeds():
+    import subprocess
+    rows = [bytes((255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0)), bytes((9, 8, 7, 255) * 3)]
+    write("pixel_container", "png", b"\0" + png(3, 2, rows))
+    write("pixel_container", "bmp", b"\0" + bmp24(3, 2, [(255, 0, 0), (0, 255, 0), (0, 0, 255)] * 2))
+    write("pixel_container", "gif", b"\0" + gif(3, 2, [1, 2, 3, 0, 1, 2]))
+    write("pixel_container", "ppm", b"\0P6\n# seed\n2 1\n255\n\xff\0\0\0\0\xff")
+    write("pixel_container", "ppm16", b"\0P6 1 1 1023\n\x03\xff\0\0\x02\0")
+    write("pixel_container", "pgm-plain", b"\0P2 3 1 15\n0 7 15\n")
+    write("pixel_container", "ppm-plain", b"\0P3 1 1 255 1 2 3")
+    write("pixel_container", "pbm-plain", b"\0P1\n3 2\n010 1 1 0")
+    write("pixel_container", "pbm", b"\0P4 10 2\n\x80\x40\xff\xc0")
+    write("pixel_container", "pam", b"\0P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n"
+                                     b"\xff\0\0\x80\0\0\xff\xff")
+    tga = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, 2, 2, 32, 8) + bytes(range(16))
+    write("pixel_container", "tga-footer", b"\0" + tga + b"\0" * 8 + b"TRUEVISION-XFILE.\0")
+    write("pixel_container", "tga-by-name", b"\1" + tga)
+    header = b"GdkP" + struct.pack(">IIIII", 24 + 16, 0x01010001, 8, 2, 2)
+    write("pixel_container", "pixdata-raw", b"\0" + header + bytes(range(16)))
+    rle = bytes((0x83, 255, 0, 0, 255, 0x02, 0, 255, 0, 128, 0, 0, 255, 255, 0x81, 1, 2, 3, 4))
+    write("pixel_container", "pixdata-rle", b"\0" + b"GdkP" + struct.pack(">IIIII", 24 + len(rle), 0x02010002, 12, 3, 2) + rle)
+    write("pixel_container", "gimp-header", b"\2" + struct.pack("<HH", 2, 1) + b"!0]!!!!!")
+    write("pixel_container", "xpm", b"\3" + b"\n".join((b"3 2 3 1", b". c #FF0000", b"# c None", b"o c dark slate gray",
+                                                       b".#o", b"o#.")))
+    write("pixel_container", "xpm-cpp3", b"\3" + b"\n".join((b"2 1 2 3 0 0", b"aaa c #fff", b"b b c gray50", b"aaab b")))
+    try:
+        jpeg = subprocess.run(["convert", "-size", "16x8", "xc:#c82a5a", "jpg:-"], check=True, capture_output=True).stdout
+        write("pixel_container", "jpeg", b"\0" + jpeg)
+    except (OSError, subprocess.CalledProcessError):
+        pass  # ImageMagick makes the JPEG seed; without it the other seeds still go
+
+
 if __name__ == "__main__":
     scanner_seeds()
     rtf_seeds()
     int_convert_seeds()
     bitmap_seeds()
     texture_seeds()
+    pixel_decode_seeds()
+    pixel_container_seeds()

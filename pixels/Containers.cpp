@@ -1,5 +1,7 @@
 #include "Containers.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -181,10 +183,10 @@ std::string CutShortError(std::string_view name, std::uint64_t needed, std::size
 /// stb_image reads uncompressed BMP and TGA rows past the end of the bytes as zeros and calls
 /// the picture good; a file cut short is refused here first.
 std::string CutShort(std::span<const std::uint8_t> b, const ContainerInfo& info) {
-  if (info.Kind == ContainerKind::Bmp && b.size() >= 30) {
-    const std::uint32_t header = Le32(b, 14);
-    const std::uint32_t bits = header == 12 ? Le16(b, 24) : Le16(b, 28);
-    const std::uint32_t compression = header == 12 ? 0 : Le32(b, 30);
+  const std::uint32_t bmpHeader = info.Kind == ContainerKind::Bmp ? Le32(b, 14) : 0;
+  if (info.Kind == ContainerKind::Bmp && b.size() >= (bmpHeader == 12 ? 26u : 34u)) {
+    const std::uint32_t bits = bmpHeader == 12 ? Le16(b, 24) : Le16(b, 28);
+    const std::uint32_t compression = bmpHeader == 12 ? 0 : Le32(b, 30);
     if (compression != 0 && compression != 3 && compression != 6) return {};  // stb_image names these itself
     const std::uint64_t rowBytes = (std::uint64_t{static_cast<std::uint32_t>(info.Width)} * bits + 31) / 32 * 4;
     const std::uint64_t needed = std::uint64_t{Le32(b, 10)} + rowBytes * static_cast<std::uint32_t>(info.Height);
@@ -199,6 +201,57 @@ std::string CutShort(std::span<const std::uint8_t> b, const ContainerInfo& info)
                         std::memcmp(b.data() + b.size() - TgaFooter.size(), TgaFooter.data(), TgaFooter.size()) == 0;
     const std::size_t available = b.size() - (footer ? 26 : 0);
     if (needed > available) return CutShortError(info.Name, needed, available) + (footer ? " before its footer" : "");
+  }
+  return {};
+}
+
+/// The stb_image of Debian 12 (2.27) builds a JPEG Huffman table from its 16 counts without
+/// checking that they add up to no more than 256 codes, and writes past the table when they do.
+/// Every DHT segment stb_image would reach is checked here first, following its own walk:
+/// segments back to back (junk skipped up to the next 0xFF in the header), entropy-coded data
+/// up to the first marker that is neither stuffing (FF 00) nor a restart (FF D0 .. FF D7).
+std::string OversizedHuffmanTable(std::span<const std::uint8_t> b) {
+  std::size_t at = 2;
+  while (at < b.size()) {
+    while (at < b.size() && b[at] != 0xFF) ++at;
+    while (at < b.size() && b[at] == 0xFF) ++at;
+    if (at >= b.size()) break;
+    const std::uint8_t marker = b[at++];
+    if (marker == 0xD9) break;
+    if (marker == 0xD8 || marker == 0x01 || marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    if (at + 2 > b.size()) break;
+    const std::size_t length = Be16(b, at);
+    const std::size_t end = std::min(b.size(), at + length);
+    if (marker == 0xC4) {
+      // Tables one after the other while the segment's count lasts, as stb_image reads them;
+      // it reads the bytes past the end of the file as zeros.
+      const auto byteAt = [&](std::size_t k) -> std::size_t { return k < b.size() ? b[k] : 0; };
+      std::int64_t left = static_cast<std::int64_t>(length) - 2;
+      std::size_t table = at + 2;
+      while (left > 0 && table < b.size()) {
+        const std::size_t q = byteAt(table);
+        if ((q >> 4) > 1 || (q & 15) > 3) break;  // stb_image refuses this header itself
+        std::size_t codes = 0;
+        for (std::size_t i = 1; i <= 16; ++i) codes += byteAt(table + i);
+        if (codes > 256)
+          return "the JPEG file cannot be read: a Huffman table of " + std::to_string(codes) + " codes, more than 256";
+        table += 17 + codes;
+        left -= static_cast<std::int64_t>(17 + codes);
+      }
+    }
+    at = end;
+    if (marker == 0xDA) {  // entropy-coded data follows the scan header
+      while (at + 1 < b.size()) {
+        if (b[at] != 0xFF) {
+          ++at;
+          continue;
+        }
+        std::size_t next = at + 1;
+        while (next < b.size() && b[next] == 0xFF) ++next;
+        if (next < b.size() && b[next] != 0x00 && (b[next] < 0xD0 || b[next] > 0xD7)) break;
+        at = next + 1;
+      }
+    }
   }
   return {};
 }
@@ -241,6 +294,8 @@ DecodeResult DecodeContainer(std::span<const std::uint8_t> bytes, ContainerKind 
   }
   const ContainerInfo header = kind == ContainerKind::Tga ? Tga(bytes) : *info;
   if (std::string error = CutShort(bytes, header); !error.empty()) return DecodeFailure(std::move(error));
+  if (kind == ContainerKind::Jpeg)
+    if (std::string error = OversizedHuffmanTable(bytes); !error.empty()) return DecodeFailure(std::move(error));
   return DecodeWithStbImage(bytes, header);
 }
 

@@ -44,6 +44,8 @@ std::uint32_t NearestIndex(Rgba c, const std::vector<Rgba>& palette) {
   return best;
 }
 
+constexpr std::size_t MaxEncodedBytes = std::size_t{1} << 30;
+
 }  // namespace
 
 std::vector<std::uint32_t> EncodePixels(const PixelImage& image, const PixelLayout& layout, int elementBits) {
@@ -61,7 +63,11 @@ std::vector<std::uint32_t> EncodePixels(const PixelImage& image, const PixelLayo
     if (palette.size() > (std::size_t{1} << format.BitsPerPixel)) palette.resize(std::size_t{1} << format.BitsPerPixel);
   }
 
-  std::vector<std::uint8_t> bytes(NeededBytes(layout), 0);
+  // A source of more than a gigabyte is no C array anyone compiles; a huge stride asked for by
+  // mistake must not take that memory.
+  const std::size_t needed = NeededBytes(layout);
+  if (needed > MaxEncodedBytes) return {};
+  std::vector<std::uint8_t> bytes(needed, 0);
   std::size_t at = layout.OffsetBytes;
   if (layout.Palette == PaletteSource::InlineBgra) {
     for (Rgba c : palette) {

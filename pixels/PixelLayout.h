@@ -63,7 +63,8 @@ DecodeResult DecodePixels(const ElementSpan& elements, const PixelLayout& layout
 /// For an indexed format the layout's PaletteColours decide the indices (nearest colour), for
 /// InlineBgra too, where they are also written before the indices. Grey and 1-bit formats take
 /// the Rec. 601 luma (1-bit: 128 and up is white). Empty when the layout is refused, the image
-/// is not Width x Height, elementBits is not 8, 16 or 32, or an indexed layout has no colours.
+/// is not Width x Height, elementBits is not 8, 16 or 32, an indexed layout has no colours, or
+/// the layout needs more than 1 GiB.
 std::vector<std::uint32_t> EncodePixels(const PixelImage& image, const PixelLayout& layout, int elementBits);
 
 }  // namespace quorvel::pixels

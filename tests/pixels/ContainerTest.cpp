@@ -316,6 +316,20 @@ TEST(DecodeContainer, EveryNetpbmForm) {
                  1, 1, ({PackRgba(128, 128, 128, 255)}));
 }
 
+TEST(DecodeContainer, JpegHuffmanTableOfMoreThan256CodesIsRefusedBeforeTheLibrary) {
+  // stb_image 2.27 would write past its table for this; the walk before it must find the
+  // table wherever stb_image would, here the first one of the file.
+  Bytes jpeg = Jpeg(8, 8, Red);
+  std::size_t dht = 0;
+  while (dht + 1 < jpeg.size() && !(jpeg[dht] == 0xFF && jpeg[dht + 1] == 0xC4)) ++dht;
+  ASSERT_LT(dht + 21, jpeg.size());
+  int codes = 255;
+  for (std::size_t i = 0; i < 15; ++i) codes += jpeg[dht + 5 + i];
+  jpeg[dht + 5 + 15] = 255;  // the count of 16-bit codes
+  EXPECT_EQ(DecodeContainer(jpeg).Error,
+            "the JPEG file cannot be read: a Huffman table of " + std::to_string(codes) + " codes, more than 256");
+}
+
 struct ContainerRefusal {
   std::string Name;
   Bytes Data;
@@ -355,6 +369,7 @@ std::vector<ContainerRefusal> ContainerRefusals() {
        "the GIF header claims 60000 x 60000 pixels, more than is unpacked (65535 a side, 67108864 in all)"},
       {"jpeg_cut", damagedJpeg, "the JPEG file cannot be read: Image not of any known type, or corrupt"},
       {"bmp_cut", Bytes(bmp.begin(), bmp.end() - 1), "the BMP file is cut short: its pixels need 78 bytes, it has 77"},
+      {"bmp_cut_inside_its_header", Bytes(bmp.begin(), bmp.begin() + 32), "the BMP file cannot be read: Corrupt BMP"},
       {"tga_footer_cut", tgaCut, "the TGA file is cut short: its pixels need 38 bytes, it has 32 before its footer"},
       {"ppm_short", Cat(Text("P6 2 2 255\n"), Bytes{1, 2, 3}),
        "the P6 samples need 12 bytes, the file has 3 after its header"},

@@ -185,6 +185,13 @@ TEST(EncodePixels, RefusesWhatItCannotWrite) {
   EXPECT_TRUE(EncodePixels({2, 1, {Red, Red}}, layout, 8).empty()) << "an inline palette needs its colours";
   layout.Format = nullptr;
   EXPECT_TRUE(EncodePixels({2, 1, {Red, Red}}, layout, 8).empty());
+  // 65535 rows of 2 GiB strides: refused without taking the memory.
+  layout.Format = FindPixelFormat("gray8");
+  layout.Palette = PaletteSource::None;
+  layout.Width = 1;
+  layout.Height = 65535;
+  layout.StrideBytes = 0x7FFFFFFF;
+  EXPECT_TRUE(EncodePixels({1, 65535, std::vector<Rgba>(65535, Red)}, layout, 8).empty());
 }
 
 }  // namespace
