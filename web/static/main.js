@@ -19,7 +19,7 @@
     canvas: $('picture'), pixelInfo: $('pixel-info'),
   };
 
-  const worker = new Worker('worker.js');
+  let worker = null;
   let ready = false;
   let sourceVersion = 0;
   let sentVersion = -1;
@@ -40,7 +40,7 @@
     if (state !== 'busy') document.body.dataset.runs = String(++runs);
     document.body.dataset.state = waiting || queued || pending ? 'busy' : state;
   }
-  window.quorvel = { worker, get shown() { return shown; } };
+  window.quorvel = { get worker() { return worker; }, get shown() { return shown; } };
 
   function setStatus(text, isError = false) {
     ui.status.textContent = text;
@@ -193,11 +193,45 @@
     setStatus('Working…');
   }
 
-  worker.onmessage = (event) => {
+  function startWorker() {
+    if (worker) worker.terminate();
+    worker = new Worker('worker.js');
+    ready = false;
+    sentVersion = -1;
+    worker.onmessage = answer;
+    worker.onerror = (event) => {
+      setStatus(`Worker error: ${event.message}`, true);
+      restartAfterFailure();
+    };
+  }
+
+  // A broken worker is replaced; the request it dropped is not asked again (it may be what
+  // broke it), but the page goes on with the next change.
+  let afterFailure = false;
+  function restartAfterFailure() {
+    pending = null;
+    queued = false;
+    afterFailure = true;
+    startWorker();
+    setState('error');
+  }
+
+  function answer(event) {
     const message = event.data;
+    if (message.broken) {
+      setStatus(message.message, true);
+      restartAfterFailure();
+      return;
+    }
     switch (message.type) {
       case 'ready':
         ready = true;
+        if (afterFailure) {
+          // Not the request that broke the last worker again: the next change runs.
+          afterFailure = false;
+          setState('error');
+          return;
+        }
         setStatus('Ready');
         setState('ready');
         run();
@@ -226,11 +260,8 @@
         }
         return;
     }
-  };
-  worker.onerror = (event) => {
-    setStatus(`Worker error: ${event.message}`, true);
-    setState('error');
-  };
+  }
+  startWorker();
 
   // ---- showing results ----
 

@@ -34,7 +34,18 @@ onmessage = (event) => {
   else handle(event.data);
 };
 
+// Whatever goes wrong (the module aborting when memory runs out, say) still answers the
+// request, marked broken: the page then starts a fresh worker.
 function handle(message) {
+  try {
+    handleRequest(message);
+  } catch (error) {
+    postMessage({ type: message.type, id: message.id, status: 4, broken: true,
+      message: `The WebAssembly core stopped: ${error && error.message ? error.message : error}` });
+  }
+}
+
+function handleRequest(message) {
   switch (message.type) {
     case 'source':
       source = message;
