@@ -110,6 +110,13 @@ describe('hostile input', { timeout: LONG }, () => {
     const runs = await dropFile(page, 'noise.c', bytes);
     await settle(page, runs);
     assert.ok((await page.textContent('#status')).length > 0, 'no answer');
+    // The array reader takes the same bytes (a NUL does not stop it).
+    await page.check('#mode-arrays');
+    await settle(page);
+    assert.ok((await page.textContent('#status')).length > 0, 'no answer from the reader');
+    assert.deepEqual(problems, []);
+    await page.check('#mode-exact');
+    await settle(page);
     await pageStillWorks();
   });
 });
