@@ -96,6 +96,27 @@ describe('exact mode', { timeout: LONG }, () => {
     assert.equal(await page.textContent('#status'), message);
   });
 
+  const refusals = [
+    { name: 'a width of 0', width: '0', height: '256' },
+    { name: 'a width that is no number', width: 'abc', height: '4' },
+    { name: 'a height with a blank after it', width: '4', height: '4 ' },
+    { name: 'a bitmap too large for a BMP file', width: '40000', height: '40000' },
+  ];
+  for (const c of refusals) {
+    test(`refused as by the converter: ${c.name}`, async () => {
+      await setExactSize(page, c.width, c.height);
+      const runs = await paste(page, gradient);
+      await settle(page, runs);
+      const run = convert(['-q', '--width', c.width, '--height', c.height, '--bmp', `${folder.path}/r.bmp`,
+        writeTemp(folder.path, 'r.c', gradient)]);
+      assert.equal(run.status, 1);
+      // The converter names the option whose text it could not read.
+      const message = run.stderr.trim().replace(/^quorvel-convert: (--width: |--height: )?/, '');
+      assert.equal(await page.textContent('#status'), message);
+      assert.equal(await page.isDisabled('#download-bmp'), true);
+    });
+  }
+
   test('download: the BMP button saves the converter\'s bytes, the PNG button the canvas', async () => {
     await setExactSize(page, 5, 4);
     const runs = await paste(page, gradient);

@@ -12,7 +12,10 @@
 
 #include <emscripten/emscripten.h>
 
+#include "BitmapFile.h"
+#include "ByteSink.h"
 #include "CompilePass.h"
+#include "Errors.h"
 #include "IntConvert.h"
 #include "SourceLoader.h"
 #include "TextureView.h"
@@ -23,6 +26,12 @@ using namespace quorvel;
 using namespace quorvel::web;
 
 namespace {
+
+class RefusingSink : public ByteSink {
+public:
+  bool Write(const void*, std::size_t) override { return false; }
+  int LastError() const override { return 0; }
+};
 
 void ForgetText(Session& s) {
   s.HoldsText = false;
@@ -122,7 +131,14 @@ EMSCRIPTEN_KEEPALIVE int qv_view(const char* widthText, const char* heightText, 
     const std::int32_t width = StrToInt(*widthText ? widthText : "256");
     const std::int32_t height = StrToInt(*heightText ? heightText : "256");
     DrawTextureView(s.View, Store(), width, SurfaceSize, SurfaceSize);
-    // Sides below 1 and files too large for a BMP are the writer's own refusals.
+    // Sides below 1 and files too large for a BMP are the writer's own refusals, with its own
+    // words: it raises them before its first write, which this sink refuses.
+    try {
+      RefusingSink probe;
+      WriteBitmap(probe, s.View, width, height);
+    } catch (const EWriteError&) {
+      // The size is one a BMP can hold.
+    }
     if (width >= 1 && height >= 1 && static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > maxPixels) {
       s.Message = "Bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
                   " pixels is too large for the page";
