@@ -63,6 +63,7 @@ describe('budgets', { timeout: LONG }, () => {
       const run = spawnSync(converter, ['-q', '--width', '1024', '--height', '1024', '--bmp', bmpPath, sourcePath]);
       native.push(Number(process.hrtime.bigint() - start) / 1e6);
       assert.equal(run.status, 0);
+      await settle(page);
       const runs = await runsOf(page);
       await page.setInputFiles('#file-input', sourcePath);
       await settle(page, runs);

@@ -77,6 +77,7 @@ export const runsOf = (page) => page.evaluate(() => Number(document.body.dataset
 
 /// Replaces the source box's text by a paste, as Ctrl+A, Ctrl+V would (a paste event carrying it).
 export async function paste(page, text) {
+  await settle(page);
   const before = await runsOf(page);
   await page.evaluate((text) => {
     const box = document.getElementById('source');
@@ -92,6 +93,7 @@ export async function paste(page, text) {
 /// The same with a text the page already holds in window[name] (a large text made in the page
 /// costs the test nothing to hand over).
 export async function pasteHeld(page, name) {
+  await settle(page);
   const before = await runsOf(page);
   await page.evaluate((name) => {
     const box = document.getElementById('source');
@@ -106,6 +108,7 @@ export async function pasteHeld(page, name) {
 
 /// Drops a file with these bytes onto the source box.
 export async function dropFile(page, name, bytes) {
+  await settle(page);
   const before = await runsOf(page);
   // Bytes cross into the page as base64: a plain array of 25 million numbers would not.
   const base64 = Buffer.from(bytes).toString('base64');

@@ -4,9 +4,11 @@
 // on time: "responsive" is checked as the page answering input while the worker is still busy.
 import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  LONG, bmpToRgba, canvasPixels, converterBmp, dropFile, launchBrowser, openPage, paste, pasteHeld, setExactSize, settle,
+  LONG, bmpToRgba, canvasPixels, convert, converterBmp, dropFile, launchBrowser, openPage, paste, pasteHeld, setExactSize, settle,
   serveSite, tempFolder,
 } from './harness.mjs';
 
@@ -104,16 +106,34 @@ describe('hostile input', { timeout: LONG }, () => {
   });
 
   test('a 25 MB one-line file of random bytes, dropped', async () => {
+    // Without NULs the Compile reads it all, the block scan's SIMD included: the page must come
+    // to the converter's answer, a picture or a refusal.
     const bytes = randomLine();
-    bytes[1000] = 0x41;  // and sometimes a NUL: the file is then refused; either way an answer comes
+    for (let i = 0; i < bytes.length; ++i) if (bytes[i] === 0) bytes[i] = 32;
     await setExactSize(page, 64, 64);
-    const runs = await dropFile(page, 'noise.c', bytes);
+    let runs = await dropFile(page, 'noise.c', bytes);
     await settle(page, runs);
-    assert.ok((await page.textContent('#status')).length > 0, 'no answer');
-    // The array reader takes the same bytes (a NUL does not stop it).
+    const path = join(folder.path, 'noise.c');
+    writeFileSync(path, bytes);
+    const run = convert(['-q', '--width', '64', '--height', '64', '--bmp', join(folder.path, 'noise.bmp'), path]);
+    if (run.status === 0) {
+      const bmp = Buffer.from(await page.evaluate(() => Array.from(new Uint8Array(window.quorvel.shown.bmp))));
+      assert.ok(bmp.equals(readFileSync(join(folder.path, 'noise.bmp'))), 'the page\'s BMP differs from the converter\'s');
+    } else {
+      assert.equal(await page.textContent('#status'), run.stderr.trim().replace(/^quorvel-convert: '[^']*': /, ''));
+    }
+    console.log(`# hostile file: converter exit ${run.status}; page: ${await page.textContent('#status')}`);
+    // The array reader takes the same bytes.
     await page.check('#mode-arrays');
     await settle(page);
     assert.ok((await page.textContent('#status')).length > 0, 'no answer from the reader');
+    // With NULs the Compile refuses the file, as the converter does.
+    await page.check('#mode-exact');
+    await settle(page);
+    bytes[12345] = 0;
+    runs = await dropFile(page, 'noise.c', bytes);
+    await settle(page, runs);
+    assert.match(await page.textContent('#status'), /NUL/);
     assert.deepEqual(problems, []);
     await page.check('#mode-exact');
     await settle(page);

@@ -9,7 +9,8 @@ const browser = await launchBrowser();
 try {
   const { page } = await openPage(browser, server.url, 'arrays');
   await page.setViewportSize({ width: 1200, height: 720 });
-  let runs = await runsOf(page);
+  await settle(page);
+  const runs = await runsOf(page);
   await page.setInputFiles('#file-input', resolve(root, 'examples/gradient.c'));
   await settle(page, runs);
   await page.selectOption('#zoom', '4');

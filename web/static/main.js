@@ -100,6 +100,9 @@
   ui.largeNote.addEventListener('click', () => ui.source.focus());
 
   async function loadFile(file) {
+    // Busy from the drop on: reading the file takes a while before the work is scheduled.
+    waiting = true;
+    document.body.dataset.state = 'busy';
     const bytes = new Uint8Array(await file.arrayBuffer());
     clearAside();
     fileBytes = bytes;
