@@ -132,6 +132,14 @@ describe('arrays mode', { timeout: LONG }, () => {
     }
   });
 
+  test('a dropped picture is not read as source', async () => {
+    const png = Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex');
+    const runs = await dropFile(page, 'photo.png', png);
+    await settle(page, runs);
+    assert.match(await page.textContent('#status'), /photo\.png is a picture, not C source/);
+    assert.equal(await page.evaluate(() => window.quorvel.shown), null);
+  });
+
   test('a size the elements cannot fill is refused with the decoder\'s reason', async () => {
     const runs = await paste(page, bgrString);
     await settle(page, runs);

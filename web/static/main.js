@@ -104,6 +104,15 @@
     waiting = true;
     document.body.dataset.state = 'busy';
     const bytes = new Uint8Array(await file.arrayBuffer());
+    if (isPicture(bytes)) {
+      // Not read as source: its bytes would only make noise. (Turning pictures into arrays is
+      // the other direction, which the page does not do yet.)
+      clearPicture();
+      setStatus(`${file.name} is a picture, not C source: drop or open a .c, .h or .rtf file`, true);
+      waiting = false;
+      setState('error');
+      return;
+    }
     clearAside();
     fileBytes = bytes;
     sourceName = file.name.replace(/\.[^.]*$/, '') || 'quorvel';
@@ -116,6 +125,11 @@
       ui.source.value = decodeForDisplay(bytes);
     }
     sourceChanged();
+  }
+
+  function isPicture(bytes) {
+    const starts = (...magic) => magic.every((b, i) => bytes[i] === b);
+    return starts(0x89, 0x50, 0x4E, 0x47) || starts(0xFF, 0xD8, 0xFF) || starts(0x47, 0x49, 0x46, 0x38);
   }
 
   // Only for showing the file: the worker reads the bytes themselves, as Load From File does.
