@@ -796,6 +796,7 @@ void Reader::ReadArrayBody(ArrayDecl& a, const Token& open) {
     }
   }
   int depth = 1;
+  std::size_t stringBytes = 0;  // values that came from string literals
   auto push = [&](std::uint32_t value, const Token& t) {
     if (t.Branch != cur) {
       runs.emplace_back(static_cast<std::uint32_t>(all.Values.size()), t.Branch);
@@ -806,6 +807,15 @@ void Reader::ReadArrayBody(ArrayDecl& a, const Token& open) {
   };
   a.End = static_cast<std::uint32_t>(text_.size());
   for (;;) {
+    if (!lexer_.HasPeeked()) {
+      const std::size_t before = all.Values.size();
+      const std::size_t read = lexer_.ReadPlainElements(all.Values, all.Offsets);
+      if (read && lexer_.CurrentBranch() != cur) {
+        runs.emplace_back(static_cast<std::uint32_t>(before), lexer_.CurrentBranch());
+        cur = lexer_.CurrentBranch();
+      }
+      tokenCount_ += read;
+    }
     Token t = Next();
     if (t.Kind == TokenKind::End) {
       if (out_.Problems.size() < 100) out_.Problems.push_back("unterminated initializer of " + a.Name);
@@ -845,7 +855,7 @@ void Reader::ReadArrayBody(ArrayDecl& a, const Token& open) {
       std::vector<std::uint32_t> offsets;
       Collect(t, scratch_, &bytes, &offsets);
       if (scratch_.Tokens.empty()) {
-        a.FromString = true;
+        stringBytes += bytes.size();
         for (std::size_t i = 0; i < bytes.size(); ++i) {
           Token at = t;
           at.Offset = offsets[i];
@@ -886,6 +896,8 @@ void Reader::ReadArrayBody(ArrayDecl& a, const Token& open) {
       break;
     }
   }
+  // The bytes of a string only when nothing else is in the braces.
+  a.FromString = stringBytes > 0 && stringBytes == all.Values.size();
   SplitVariants(a, std::move(all), runs, base);
 }
 

@@ -328,6 +328,51 @@ void Lexer::LexQuoted(Token& t, char quote) {
   pos_ = i;
 }
 
+std::size_t Lexer::ReadPlainElements(std::vector<std::uint32_t>& values, std::vector<std::uint32_t>& offsets) {
+  const char* p = text_.data();
+  const std::size_t n = text_.size();
+  std::size_t i = pos_;
+  std::uint32_t line = line_;
+  std::size_t count = 0;
+  for (;;) {
+    // Blanks and line breaks; a line break followed by '#' may start a directive: stop there.
+    std::size_t j = i;
+    std::uint32_t l = line;
+    while (j < n && ((ClassOf(p[j]) & kBlank) || p[j] == '\n')) l += p[j++] == '\n';
+    if (j >= n) break;
+    const std::size_t start = j;
+    std::uint64_t v = 0;
+    if (p[j] == '0' && j + 1 < n && (p[j + 1] | 0x20) == 'x') {
+      j += 2;
+      const std::size_t digits = j;
+      int d;
+      while (j < n && (d = HexDigitValue(p[j])) >= 0 && j - digits < 8) v = v << 4 | static_cast<unsigned>(d), ++j;
+      if (j == digits) break;
+    } else if (p[j] >= '1' && p[j] <= '9') {
+      while (j < n && p[j] >= '0' && p[j] <= '9' && v <= 0xFFFFFFFFu) v = v * 10 + static_cast<unsigned>(p[j++] - '0');
+      if (v > 0xFFFFFFFFu) break;
+    } else if (p[j] == '0') {
+      ++j;
+    } else {
+      break;
+    }
+    if (j < n && (ClassOf(p[j]) & kNumberBody)) break;  // a suffix, more digits, a '.': the full lexer
+    while (j < n && (ClassOf(p[j]) & kBlank)) ++j;
+    if (j >= n || p[j] != ',') break;
+    values.push_back(static_cast<std::uint32_t>(v));
+    offsets.push_back(static_cast<std::uint32_t>(start));
+    ++count;
+    i = j + 1;
+    line = l;
+  }
+  if (count) {
+    pos_ = i;
+    line_ = line;
+    lineStart_ = false;
+  }
+  return count;
+}
+
 Token Lexer::Lex() {
   SkipBlanksAndComments();
   Token t;

@@ -56,6 +56,15 @@ class Lexer {
   const Token& Peek();
   std::string_view TextOf(const Token& t) const { return text_.substr(t.Offset, t.Length); }
   std::string_view Text() const { return text_; }
+  bool HasPeeked() const { return hasPeeked_; }
+  std::int32_t CurrentBranch() const { return branch_; }
+
+  /// The common run of an initializer, read without making tokens: plain integer literals
+  /// ("0x3f", "255", up to 32 bits, no suffix) each followed by blanks and a ','. Appends each
+  /// value and its offset and stops, before anything else, at the first element that is not
+  /// that plain (a '}', a comment, a directive, an expression...), which Next() then reads.
+  /// Needs no token peeked. Returns how many it read.
+  std::size_t ReadPlainElements(std::vector<std::uint32_t>& values, std::vector<std::uint32_t>& offsets);
 
  private:
   Token Lex();

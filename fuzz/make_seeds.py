@@ -132,6 +132,40 @@ def texture_seeds():
     write("texture_file", "header-only-to-file", struct.pack("<iiB", 0, 5, 17) + values)
 
 
+CSOURCE_SOURCES = {
+    "lvgl8-if-blocks": b"const LV_ATTRIBUTE_MEM_ALIGN uint8_t dot_map[] = {\n#if LV_COLOR_DEPTH == 1 || LV_COLOR_DEPTH == 8\n"
+                       b"  /*Pixel format: Red: 3 bit, Green: 3 bit, Blue: 2 bit*/\n  0xe0, 0x1c, \n#endif\n"
+                       b"#if LV_COLOR_DEPTH == 16 && LV_COLOR_16_SWAP == 0\n  0x00, 0xf8, 0xe0, 0x07, \n#elif X\n  1,\n#else\n"
+                       b"  2,\n#endif\n};\nconst lv_img_dsc_t dot = {\n  .header.cf = LV_IMG_CF_TRUE_COLOR,\n  .header.w = 2,\n"
+                       b"  .header.h = 1,\n  .data_size = 2 * LV_COLOR_SIZE / 8,\n  .data = dot_map,\n};\n",
+    "lvgl9-descriptor": b"static const uint8_t d_map[] = {\n    0x00,0xf8,0xe0,0x07,0x00,0xf8,0xe0,0x07,\n};\n"
+                        b"const lv_image_dsc_t d = {\n  .header = {\n    .cf = LV_COLOR_FORMAT_RGB565,\n    .w = 2,\n"
+                        b"    .h = 2,\n    .stride = 4,\n  },\n  .data_size = sizeof(d_map),\n  .data = d_map,\n};\n",
+    "gimp-struct": b"static const struct {\n  guint width;\n  guint height;\n  guint bytes_per_pixel;\n"
+                   b"  guint8 pixel_data[2 * 2 * 3 + 1];\n} gimp_image = {\n  2, 2, 3,\n"
+                   b"  \"\\377\\0\\0\\0\\377\\0\" \"\\0\\0\\377\\x41\\102C\",\n};\n",
+    "gimp-header": b"static unsigned int width = 2;\nstatic unsigned int height = 2;\n"
+                   b"#define HEADER_PIXEL(data,pixel) {\\\npixel[0] = data[0]; \\\n}\n"
+                   b"static char *header_data =\n\t\"!0]!!!!!`````)\\\"!\";\n",
+    "xpm": b"/* XPM */\nstatic const char * const dot[] = {\n\"2 2 2 1\",\n\"r c #FF0000\",\n\"g c green\",\n\"rg\",\n\"gr\"};\n",
+    "xbm-defines": b"#define dot_width 10\n#define dot_height 2\nstatic char dot_bits[] = {\n 0x01, 0x02, 0X03, 0x04, };\n",
+    "literals": b"#define W (2 * 3)\nconst int w = W, h = 'a';\nunsigned long x[W][2] = { {0b101, 0777}, {-1, 10UL}, "
+                b"{'\\n', (uint8_t)0x1FF}, {1'000, 0x1234567890ABCDEF12}, {u8'x', 1.5f}, {W * 2, LV(1,2)} };\n"
+                b"char s[] = R\"(raw)\" u8\"\\u00e9\" \"\\x89PNG\";\n",
+    "struct-positional": b"static const GdkPixdata dot = {\n  0x47646b50, 24 + 12, 0x1010001, 6, 2, 2,\n"
+                         b"  (guint8*) \"\\377\\0\\0\\0\\377\\0\\0\\0\\377\\1\\2\\3\",\n};\n"
+                         b"const tImage img = { image_data, 4, 4, 16 };\n",
+    "unterminated": b"#if A\nconst uint8_t a[] = { 1, 2, /* never closed\n#endif\n\"open string\n",
+}
+
+
+def csource_seeds():
+    for name, source in sorted(C_SOURCES.items()):
+        write("csource_reader", "scanner-" + name, source)
+    for name, source in sorted(CSOURCE_SOURCES.items()):
+        write("csource_reader", name, source)
+
+
 # Pixel formats in the order of the table (pixels/PixelFormat.cpp): the seed for format i
 # selects it with the byte i.
 PIXEL_FORMATS = ["rgb888", "bgr888", "rgba8888", "bgra8888", "argb8888", "abgr8888", "xrgb8888", "bgrx8888",
@@ -233,6 +267,7 @@ def pixel_container_seeds():
 
 
 if __name__ == "__main__":
+    csource_seeds()
     scanner_seeds()
     rtf_seeds()
     int_convert_seeds()

@@ -282,7 +282,7 @@ DecodeResult DecodeContainer(std::span<const std::uint8_t> bytes) {
 
 DecodeResult DecodeContainer(std::span<const std::uint8_t> bytes, ContainerKind kind) {
   const std::optional<ContainerInfo> info = SniffContainer(bytes);
-  if (kind != ContainerKind::Tga && (!info || info->Kind != kind))
+  if (kind == ContainerKind::Tga ? info && info->Kind != kind : !info || info->Kind != kind)
     return DecodeFailure("the bytes do not start like the file type asked for");
   switch (kind) {
     case ContainerKind::GdkPixbuf:
@@ -294,8 +294,13 @@ DecodeResult DecodeContainer(std::span<const std::uint8_t> bytes, ContainerKind 
   }
   const ContainerInfo header = kind == ContainerKind::Tga ? Tga(bytes) : *info;
   if (std::string error = CutShort(bytes, header); !error.empty()) return DecodeFailure(std::move(error));
-  if (kind == ContainerKind::Jpeg)
-    if (std::string error = OversizedHuffmanTable(bytes); !error.empty()) return DecodeFailure(std::move(error));
+  // stb_image tries its JPEG reader first on anything it asked to read, and that reader takes
+  // any bytes that start with 0xFF (repeated) and 0xD8: whatever the kind, those are checked.
+  std::size_t lead = 0;
+  while (lead < bytes.size() && bytes[lead] == 0xFF) ++lead;
+  if (lead > 0 && lead < bytes.size() && bytes[lead] == 0xD8)
+    if (std::string error = OversizedHuffmanTable(bytes.subspan(lead - 1)); !error.empty())
+      return DecodeFailure(std::move(error));
   return DecodeWithStbImage(bytes, header);
 }
 

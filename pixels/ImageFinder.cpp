@@ -99,6 +99,9 @@ std::vector<std::string> StemsOf(std::string_view arrayName) {
   static constexpr std::string_view kSuffixes[] = {"_pixel_data", "_pixels", "_map", "_bits",  "_data",
                                                    "_bitmap",     "_bmp",    "_img", "_image", "_array",
                                                    "_buf",        "_raw",    "data", "bits"};
+  // "picture_rgb565" -> "picture": a converter names the array after the picture and its format.
+  for (std::size_t at = n.find('_', 1); at != std::string::npos; at = n.find('_', at + 1))
+    stems.push_back(n.substr(0, at));
   for (std::string_view s : kSuffixes) {
     if (EndsWith(n, s) && n.size() > s.size()) {
       std::string stem = n.substr(0, n.size() - s.size());
@@ -254,6 +257,9 @@ double BlockRoughness(const std::vector<std::int16_t>& lum, int width, int heigh
   return Roughness(blocks, w, h);
 }
 
+// Roughness near 1 is noise: neighbours differ as much as pixels far apart.
+constexpr double kNoiseRoughness = 0.85;
+
 // A clean 1-bit picture (drawn, thresholded) is smooth as it is; a dithered one only in
 // blocks, and read pixel by pixel its rows would look most alike at twice the width (the
 // dither's rows repeat). Below this plain roughness a picture counts as clean.
@@ -333,6 +339,17 @@ std::vector<std::pair<int, int>> Shapes(const PixelFormat* fmt, std::size_t byte
 }
 
 // The best width for a format by roughness; knownW/knownH restrict the shapes.
+// Inference judges the first million pixels at most: enough rows to tell widths apart, and a
+// 4-million-pixel array is not decoded dozens of times.
+constexpr std::size_t kJudgedPixels = std::size_t{1} << 20;
+
+int JudgedRows(const PixelFormat* fmt, int w, int h) {
+  int rows = static_cast<int>(std::min<std::size_t>(
+      static_cast<std::size_t>(h), std::max<std::size_t>(2, kJudgedPixels / static_cast<std::size_t>(w))));
+  if (fmt->Name == "mono-vertical" && rows < h) rows = std::max(8, rows / 8 * 8);
+  return std::min(rows, h);
+}
+
 Guess BestShape(const Elements& e, const Facts& f, const PixelFormat* fmt, std::size_t bytes, int knownW, int knownH) {
   Guess best;
   best.Format = fmt;
@@ -349,15 +366,18 @@ Guess BestShape(const Elements& e, const Facts& f, const PixelFormat* fmt, std::
   if (plausible.empty()) plausible = shapes;
   if (plausible.size() == 1) {
     best.Width = plausible[0].first, best.Height = plausible[0].second;
-    DecodeResult r = DecodeAs(e, f, fmt, best.Width, best.Height, 0);
-    best.Roughness = r.Picture ? RoughnessFor(fmt, Luma(r.Picture->Image), best.Width, best.Height) : 1e9;
+    const int rows = JudgedRows(fmt, best.Width, best.Height);
+    DecodeResult r = DecodeAs(e, f, fmt, best.Width, rows, 0);
+    best.Roughness = r.Picture ? RoughnessFor(fmt, Luma(r.Picture->Image), best.Width, rows) : 1e9;
     return best;
   }
   const bool flat = fmt->BitsPerPixel >= 8;
   std::vector<std::int16_t> flatLuma;
   if (flat) {
     // Rows of whole bytes: one decode gives every width's pixels in the same order.
-    auto [w, h] = plausible.front();
+    const std::size_t pixels = std::min(bytes / static_cast<std::size_t>(fmt->BitsPerPixel / 8), kJudgedPixels);
+    const int w = pixels >= 1024 ? 1024 : static_cast<int>(pixels);
+    const int h = static_cast<int>(pixels / static_cast<std::size_t>(std::max(w, 1)));
     DecodeResult r = DecodeAs(e, f, fmt, w, h, 0);
     if (!r.Picture) return best;
     flatLuma = Luma(r.Picture->Image);
@@ -372,10 +392,13 @@ Guess BestShape(const Elements& e, const Facts& f, const PixelFormat* fmt, std::
   for (auto [w, h] : plausible) {
     double rough;
     if (flat) {
-      rough = Roughness(flatLuma, w, h);
+      const int rows = static_cast<int>(
+          std::min<std::size_t>(static_cast<std::size_t>(h), flatLuma.size() / static_cast<std::size_t>(w)));
+      rough = rows >= 2 ? Roughness(flatLuma, w, rows) : 1e9;
     } else {
-      DecodeResult r = DecodeAs(e, f, fmt, w, h, 0);
-      rough = r.Picture ? RoughnessFor(fmt, Luma(r.Picture->Image), w, h) : 1e9;
+      const int rows = JudgedRows(fmt, w, h);
+      DecodeResult r = DecodeAs(e, f, fmt, w, rows, 0);
+      rough = r.Picture ? RoughnessFor(fmt, Luma(r.Picture->Image), w, rows) : 1e9;
     }
     // A slight pull towards square shapes decides near ties (a picture and its rows pairwise).
     rough *= 1.0 + 0.02 * std::abs(std::log(double(w) / h));
@@ -912,8 +935,9 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
       if (NeededBytes(l) > e.Bytes()) continue;
       Guess g{fmt, f.Width, f.Height, 0.5};
       if (formats.size() > 1) {
+        l.Height = JudgedRows(fmt, f.Width, f.Height);
         DecodeResult r = DecodePixels(e.Span(), l);
-        g.Roughness = r.Picture ? RoughnessFor(fmt, Luma(r.Picture->Image), f.Width, f.Height) : 1e9;
+        g.Roughness = r.Picture ? RoughnessFor(fmt, Luma(r.Picture->Image), f.Width, l.Height) : 1e9;
       }
       guesses.push_back(g);
       continue;
@@ -969,7 +993,11 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
   }
   std::stable_sort(guesses.begin(), guesses.end(),
                    [](const Guess& x, const Guess& y) { return x.Roughness < y.Roughness; });
-  if (!f.Width && !f.Height && !guesses.empty() && (guesses[0].Width < 2 || guesses[0].Height < 2)) {
+  if (!f.Width && !f.Height && !guesses.empty() && guesses[0].Roughness > kNoiseRoughness) {
+    // Neighbours no more alike than pixels far apart in every reading: no picture to be found
+    // (random or compressed bytes), and the width would be a guess among equals.
+    out.Problem = "size not found: the values look like noise in every format and width tried";
+  } else if (!f.Width && !f.Height && !guesses.empty() && (guesses[0].Width < 2 || guesses[0].Height < 2)) {
     // Only a strip one pixel wide or high fits: that is no size found, whatever the pixels say.
     out.Problem = "size not found: " + std::to_string(e.Variant->Values.size()) + " elements of " +
                   std::to_string(e.Bits) + " bits fit no picture of 2 x 2 pixels or more";
@@ -982,7 +1010,9 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
     if (inferredFormat) {
       h.Format = g.Format;
       h.FormatFrom = "inferred: " + std::to_string(e.Variant->Values.size()) + " elements of " +
-                     std::to_string(e.Bits) + " bits, neighbouring pixels most alike";
+                     std::to_string(e.Bits) + " bits, " +
+                     (guesses.size() == 1 && f.Width && f.Height ? "the only format that fills the size"
+                                                                 : "neighbouring pixels most alike");
       h.FormatConfidence = 0.3;
     }
     if (!f.Width || !f.Height || g.Width != f.Width || g.Height != f.Height) {
@@ -996,7 +1026,9 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
     // How far ahead of the next guess this one is, and how smooth it is at all.
     double margin = i == 0 && guesses.size() > 1 ? std::clamp((second - g.Roughness) / (second + 1e-9), 0.0, 1.0) : 0.0;
     double smooth = std::clamp(1.0 - g.Roughness, 0.0, 1.0);
-    if (inferredFormat || !f.Width || !f.Height)
+    if (inferredFormat && guesses.size() == 1 && f.Width && f.Height)
+      c.Confidence = std::min(f.SizeConfidence, 0.6);  // the size is stated, the count leaves one format
+    else if (inferredFormat || !f.Width || !f.Height)
       c.Confidence = std::min(c.Confidence, 0.2 + 0.2 * smooth + 0.2 * margin);
     out.Candidates.push_back(std::move(c));
   }
@@ -1050,6 +1082,12 @@ ArrayFinding Finder::FindFor(int arrayIndex, int variantIndex) {
                            EndsWith(lname, "_pal") || lname.find("clut") != std::string::npos;
   out.ImageLike = v.Values.size() >= 2 && a.NonConstant * 2 < v.Values.size() && !paletteName;
 
+  if (a.NonConstant * 2 >= v.Values.size()) {
+    // A table of pointers (image2cpp's allArray) or of macro calls: no pixel values.
+    out.Problem = "no picture: " + std::to_string(a.NonConstant) + " of its " + std::to_string(v.Values.size()) +
+                  " elements are names or expressions, not numbers";
+    return out;
+  }
   // GIMP "C source header": header_data characters with width and height variables.
   if (a.FromString && (lname == "header_data" || lname.ends_with("_header_data")) && !f.FormatGiven) {
     auto w = d_.Constant("width"), h = d_.Constant("height");

@@ -388,6 +388,15 @@ TEST(Structs, CastBeforeStringAndNestedBracedArray) {
   EXPECT_EQ(t.Fields[1].Value, 2);
 }
 
+TEST(Arrays, BracedStringIsTheBytesOnlyAlone) {
+  SourceDeclarations d = ReadCSource("guint8 a[] = { \"\\001\\002\" };\nguint8 b[] = { 0x300, \"\\001\" };\n");
+  ASSERT_EQ(d.Arrays.size(), 2u);
+  EXPECT_TRUE(d.Arrays[0].FromString);
+  EXPECT_EQ(d.Arrays[0].Variants.at(0).Values, (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_FALSE(d.Arrays[1].FromString) << "a number beside the string: not a string's bytes";
+  EXPECT_EQ(d.Arrays[1].Variants.at(0).Values, (std::vector<std::uint32_t>{0x300, 1}));
+}
+
 TEST(Arrays, OfStrings) {
   SourceDeclarations d = ReadCSource(
       "/* XPM */\nstatic const char * const dot_xpm[] = {\n\"2 1 2 1\",\n\"r c #FF0000\", \"g c #00FF00\",\n"

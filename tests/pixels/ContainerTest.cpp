@@ -328,6 +328,13 @@ TEST(DecodeContainer, JpegHuffmanTableOfMoreThan256CodesIsRefusedBeforeTheLibrar
   jpeg[dht + 5 + 15] = 255;  // the count of 16-bit codes
   EXPECT_EQ(DecodeContainer(jpeg).Error,
             "the JPEG file cannot be read: a Huffman table of " + std::to_string(codes) + " codes, more than 256");
+  // Asked for as TGA, or hidden behind fill bytes that only stb_image's JPEG test skips, it is
+  // still never handed over.
+  EXPECT_EQ(DecodeContainer(jpeg, ContainerKind::Tga).Error, "the bytes do not start like the file type asked for");
+  jpeg.insert(jpeg.begin(), 0xFF);
+  EXPECT_FALSE(SniffContainer(jpeg));
+  EXPECT_EQ(DecodeContainer(jpeg, ContainerKind::Tga).Error,
+            "the JPEG file cannot be read: a Huffman table of " + std::to_string(codes) + " codes, more than 256");
 }
 
 struct ContainerRefusal {

@@ -388,4 +388,16 @@ TEST(NoSize, APrimeCountWithoutHintsIsNoSizeButListsTheStrips) {
   EXPECT_TRUE(a->Candidates[0].Layout.Width == 1 || a->Candidates[0].Layout.Height == 1);
 }
 
+TEST(NoSize, NoiseIsNoPicture) {
+  std::string text = "const uint8_t noise[] = {";
+  std::uint32_t x = 12345;
+  for (int i = 0; i < 4800; ++i) {
+    x = x * 1103515245u + 12345u;
+    text += std::to_string(x >> 24) + ",";
+  }
+  const Found f = Find(text + "};\n");
+  ASSERT_NE(f.Chosen(), nullptr);
+  EXPECT_NE(f.Chosen()->Problem.find("noise"), std::string::npos) << f.Chosen()->Problem;
+}
+
 }  // namespace
