@@ -11,11 +11,12 @@ try {
   await page.setViewportSize({ width: 1200, height: 720 });
   await settle(page);
   const runs = await runsOf(page);
-  await page.setInputFiles('#file-input', resolve(root, 'examples/gradient.c'));
+  await page.setInputFiles('#file-input', resolve(root, 'examples/arrays/lvgl9_hills_rgb565.c'));
   await settle(page, runs);
-  await page.selectOption('#zoom', '4');
+  // Zoom "fit"; the mouse over pixel (20, 10).
   const box = await page.locator('#picture').boundingBox();
-  await page.mouse.move(box.x + 40 * 4 + 2, box.y + 20 * 4 + 2);
+  const scale = box.width / (await page.$eval('#picture', (c) => c.width));
+  await page.mouse.move(box.x + (20 + 0.5) * scale, box.y + (10 + 0.5) * scale);
   await page.waitForFunction(() => /line \d+/.test(document.getElementById('pixel-info').textContent));
   await page.screenshot({ path: out });
   console.log(`screenshot: ${out}`);
