@@ -10,7 +10,9 @@ static_assert(std::endian::native == std::endian::little, "pixel words assume a 
 void Surface::EnsureCreated() {
   if (bits_) return;
   const std::size_t n = static_cast<std::size_t>(SurfaceSize) * SurfaceSize;
-  bits_ = std::make_unique_for_overwrite<std::uint32_t[]>(n);
+  // Left uninitialised by new (as make_unique_for_overwrite would, which the WebAssembly
+  // toolchain's library lacks): the fill below writes every word once.
+  bits_.reset(new std::uint32_t[n]);
   std::fill_n(bits_.get(), n, WordOf(clWhite));
 }
 

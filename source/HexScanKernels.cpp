@@ -13,6 +13,12 @@
 #define QUORVEL_HEXSCAN_X86 1
 #include <immintrin.h>
 #endif
+// The SSE2 classifier: on every x86-64, and in WebAssembly built with -msimd128 -msse2, where
+// emscripten turns each SSE2 intrinsic it uses into wasm SIMD.
+#if defined(QUORVEL_HEXSCAN_X86) || (defined(__EMSCRIPTEN__) && defined(__SSE2__))
+#define QUORVEL_HEXSCAN_SSE2 1
+#include <emmintrin.h>
+#endif
 
 namespace quorvel::hexscan {
 
@@ -112,7 +118,7 @@ void ClassifyPortable(const char16_t* units, std::size_t blocks, BlockMasks* out
   }
 }
 
-#ifdef QUORVEL_HEXSCAN_X86
+#ifdef QUORVEL_HEXSCAN_SSE2
 
 std::uint64_t Mask16(__m128i bytes, unsigned shift) {
   return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(bytes))} << shift;
@@ -175,6 +181,9 @@ void ClassifySse2(const char16_t* units, std::size_t blocks, BlockMasks* out) {
   }
 }
 
+#endif
+
+#ifdef QUORVEL_HEXSCAN_X86
 
 __attribute__((target("avx2"))) std::uint64_t Mask32(__m256i bytes, unsigned shift) {
   return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes))} << shift;
@@ -388,9 +397,11 @@ ScanResult ScanPortable(std::u16string_view text, ValueStore& store) {
   return ScanBlocksWith<ClassifyPortable>(text, store);
 }
 
-#ifdef QUORVEL_HEXSCAN_X86
-
+#ifdef QUORVEL_HEXSCAN_SSE2
 ScanResult ScanSse2(std::u16string_view text, ValueStore& store) { return ScanBlocksWith<ClassifySse2>(text, store); }
+#endif
+
+#ifdef QUORVEL_HEXSCAN_X86
 
 // BMI1 and BMI2 came with AVX2 (or soon after it): the walk gains variable shifts that leave
 // the flags alone, and lowest-bit operations in one instruction.
@@ -411,9 +422,11 @@ bool Available(Classifier classifier) {
   switch (classifier) {
     case Classifier::Portable:
       return true;
-#ifdef QUORVEL_HEXSCAN_X86
+#ifdef QUORVEL_HEXSCAN_SSE2
     case Classifier::Sse2:
       return true;
+#endif
+#ifdef QUORVEL_HEXSCAN_X86
     case Classifier::Avx2:
       return CpuHasAvx2();
 #endif
@@ -482,9 +495,11 @@ ScanResult ScanByUnits(std::u16string_view text, ValueStore& store) {
 
 ScanResult ScanByBlocks(std::u16string_view text, ValueStore& store, Classifier classifier) {
   switch (Available(classifier) ? classifier : Classifier::Portable) {
-#ifdef QUORVEL_HEXSCAN_X86
+#ifdef QUORVEL_HEXSCAN_SSE2
     case Classifier::Sse2:
       return ScanSse2(text, store);
+#endif
+#ifdef QUORVEL_HEXSCAN_X86
     case Classifier::Avx2:
       return ScanAvx2(text, store);
 #endif

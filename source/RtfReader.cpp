@@ -122,10 +122,15 @@ constexpr ControlWord kControlWords[] = {
     {"zwnj", Action::Character, 0x200C},
 };
 
-static_assert(std::ranges::is_sorted(kControlWords, {}, &ControlWord::name));
+// The classic algorithms with a comparator rather than std::ranges with a projection: the C++
+// library of the WebAssembly toolchain lacks the ranges algorithms.
+constexpr bool NameBefore(const ControlWord& word, std::string_view name) { return word.name < name; }
+
+static_assert(std::is_sorted(std::begin(kControlWords), std::end(kControlWords),
+                             [](const ControlWord& a, const ControlWord& b) { return a.name < b.name; }));
 
 Action LookUp(std::string_view name, char16_t& unit) {
-  const auto* it = std::ranges::lower_bound(kControlWords, name, {}, &ControlWord::name);
+  const auto* it = std::lower_bound(std::begin(kControlWords), std::end(kControlWords), name, NameBefore);
   if (it == std::end(kControlWords) || it->name != name) return Action::Ignore;
   unit = it->unit;
   return it->action;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace quorvel::web {
+
+/// Line starts of a UTF-8 text, to turn the reader's byte offsets into the 1-based line and
+/// column a person sees in the text area (columns count characters, not bytes).
+class TextLines {
+public:
+  /// Indexes text, which must outlive the queries.
+  void Index(std::string_view text);
+  void Clear();
+
+  /// Line of a byte offset (1-based); offsets past the end count as on the last line.
+  std::uint32_t LineOf(std::uint32_t offset) const;
+  /// Column of a byte offset: 1 + the characters between its line's start and it. Reads the
+  /// line up to the offset, so its time grows with the column.
+  std::uint32_t ColumnOf(std::uint32_t offset) const;
+
+private:
+  std::string_view text_;
+  std::vector<std::uint32_t> starts_;
+};
+
+}  // namespace quorvel::web
