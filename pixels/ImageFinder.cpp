@@ -287,6 +287,7 @@ struct Guess {
   const PixelFormat* Format = nullptr;
   int Width = 0, Height = 0;
   double Roughness = 1e9;
+  int Order = 0;
 };
 
 DecodeResult DecodeAs(const Elements& e, const Facts& f, const PixelFormat* fmt, int w, int h, int stride) {
@@ -991,8 +992,13 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
     if (n == "rgb565be" || n == "mono-lsb") g.Roughness *= 1.05;
     if (n == "mono-vertical") g.Roughness *= 1.1;
   }
-  std::stable_sort(guesses.begin(), guesses.end(),
-                   [](const Guess& x, const Guess& y) { return x.Roughness < y.Roughness; });
+  // Ties keep the order of the formats tried (the common one first). std::sort with the index as
+  // the tie-break rather than std::stable_sort: the latter's nothrow temporary buffer meets the
+  // converter's replaced operator delete, which AddressSanitizer reports as a mismatch.
+  for (std::size_t i = 0; i < guesses.size(); ++i) guesses[i].Order = static_cast<int>(i);
+  std::sort(guesses.begin(), guesses.end(), [](const Guess& x, const Guess& y) {
+    return x.Roughness < y.Roughness || (x.Roughness == y.Roughness && x.Order < y.Order);
+  });
   if (!f.Width && !f.Height && !guesses.empty() && guesses[0].Roughness > kNoiseRoughness) {
     // Neighbours no more alike than pixels far apart in every reading: no picture to be found
     // (random or compressed bytes), and the width would be a guess among equals.
