@@ -24,6 +24,14 @@ DecodeResult DecodeWithStbImage(std::span<const std::uint8_t> bytes, const Conta
 /// The gdk-pixbuf serialized stream: "GdkP" header, raw or run-length-encoded rows.
 DecodeResult DecodeGdkPixdata(std::span<const std::uint8_t> bytes);
 
+/// The header of a PAM (P7) file, read the same way for sniffing and decoding.
+struct PamHeader {
+  std::uint32_t Width = 0, Height = 0, Depth = 0, Maxval = 0;
+  std::size_t DataAt = 0;  ///< the first sample byte, after ENDHDR's line
+  std::string Error;       ///< empty when the header ends in ENDHDR with numbers where needed
+};
+PamHeader ReadPamHeader(std::span<const std::uint8_t> bytes);
+
 /// Every netpbm form: P1 to P7.
 DecodeResult DecodeNetpbm(std::span<const std::uint8_t> bytes);
 

@@ -128,17 +128,12 @@ bool NetpbmNumber(std::span<const std::uint8_t> b, std::size_t& at, std::uint32_
 ContainerInfo Netpbm(std::span<const std::uint8_t> b) {
   ContainerInfo info{ContainerKind::Pnm, "PNM"};
   if (b[1] == '7') {
-    // PAM: "WIDTH n", "HEIGHT n", "TUPLTYPE ..._ALPHA" lines up to ENDHDR.
-    const std::string_view text(reinterpret_cast<const char*>(b.data()), std::min<std::size_t>(b.size(), 512));
-    const auto number = [&](std::string_view key) {
-      const std::size_t at = text.find(key);
-      std::size_t pos = at == std::string_view::npos ? b.size() : at + key.size();
-      std::uint32_t v = 0;
-      return NetpbmNumber(b, pos, v) ? static_cast<int>(v) : 0;
-    };
-    info.Width = number("\nWIDTH");
-    info.Height = number("\nHEIGHT");
-    info.HasAlpha = text.find("_ALPHA") != std::string_view::npos;
+    const PamHeader header = ReadPamHeader(b);
+    if (header.Error.empty()) {
+      info.Width = Side(header.Width);
+      info.Height = Side(header.Height);
+      info.HasAlpha = header.Depth == 2 || header.Depth == 4;
+    }
     return info;
   }
   std::size_t at = 2;

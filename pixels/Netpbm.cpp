@@ -113,41 +113,51 @@ DecodeResult Samples(std::span<const std::uint8_t> bytes, std::size_t at, std::s
   return Done(std::move(picture));
 }
 
-DecodeResult Pam(std::span<const std::uint8_t> bytes, Reader& in) {
-  std::uint32_t width = 0, height = 0, depth = 0, maxval = 0;
-  std::string_view keyword, rest;
-  bool ended = false;
-  while (in.Line(keyword, rest)) {
-    if (keyword == "ENDHDR") {
-      ended = true;
-      break;
-    }
-    std::uint32_t* field = keyword == "WIDTH"    ? &width
-                           : keyword == "HEIGHT" ? &height
-                           : keyword == "DEPTH"  ? &depth
-                           : keyword == "MAXVAL" ? &maxval
-                                                 : nullptr;
-    if (field == nullptr) continue;  // TUPLTYPE: the depth says the same for the types read here
-    Reader number(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size()));
-    if (!number.Number(*field, 0x7FFFFFFF))
-      return DecodeFailure("the PAM header line " + std::string(keyword) + " has no number");
-  }
-  if (!ended) return DecodeFailure("the PAM header has no ENDHDR line");
-  if (depth < 1 || depth > 4 || maxval < 1 || maxval > 65535)
-    return DecodeFailure("PAM with depth " + std::to_string(depth) + " and maxval " + std::to_string(maxval) +
-                         " is not read (depth 1 to 4, maxval 1 to 65535)");
-  if (std::string error = CheckContainerSize("PAM", width, height); !error.empty())
+DecodeResult Pam(std::span<const std::uint8_t> bytes) {
+  const PamHeader header = ReadPamHeader(bytes);
+  if (!header.Error.empty()) return DecodeFailure(header.Error);
+  if (header.Depth < 1 || header.Depth > 4 || header.Maxval < 1 || header.Maxval > 65535)
+    return DecodeFailure("PAM with depth " + std::to_string(header.Depth) + " and maxval " +
+                         std::to_string(header.Maxval) + " is not read (depth 1 to 4, maxval 1 to 65535)");
+  if (std::string error = CheckContainerSize("PAM", header.Width, header.Height); !error.empty())
     return DecodeFailure(std::move(error));
-  return Samples(bytes, in.At(), "PAM", width, height, depth, maxval);
+  return Samples(bytes, header.DataAt, "PAM", header.Width, header.Height, header.Depth, header.Maxval);
 }
 
 }  // namespace
 
-DecodeResult DecodeNetpbm(std::span<const std::uint8_t> bytes) {
-  const char kind = static_cast<char>(bytes[1]);
+PamHeader ReadPamHeader(std::span<const std::uint8_t> bytes) {
+  PamHeader header;
   Reader in(bytes);
   in.Seek(2);
-  if (kind == '7') return Pam(bytes, in);
+  std::string_view keyword, rest;
+  while (in.Line(keyword, rest)) {
+    if (keyword == "ENDHDR") {
+      header.DataAt = in.At();
+      return header;
+    }
+    // A later line wins; TUPLTYPE is not needed, the depth says the same for the types read here.
+    std::uint32_t* field = keyword == "WIDTH"    ? &header.Width
+                           : keyword == "HEIGHT" ? &header.Height
+                           : keyword == "DEPTH"  ? &header.Depth
+                           : keyword == "MAXVAL" ? &header.Maxval
+                                                 : nullptr;
+    if (field == nullptr) continue;
+    Reader number(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size()));
+    if (!number.Number(*field, 0x7FFFFFFF)) {
+      header.Error = "the PAM header line " + std::string(keyword) + " has no number";
+      return header;
+    }
+  }
+  header.Error = "the PAM header has no ENDHDR line";
+  return header;
+}
+
+DecodeResult DecodeNetpbm(std::span<const std::uint8_t> bytes) {
+  const char kind = static_cast<char>(bytes[1]);
+  if (kind == '7') return Pam(bytes);
+  Reader in(bytes);
+  in.Seek(2);
   const std::string name = std::string("P") + kind;
 
   std::uint32_t width = 0, height = 0, maxval = 1;
