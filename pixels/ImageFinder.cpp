@@ -945,9 +945,11 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
     }
     if (f.Stride && fmt->BitsPerPixel >= 8) {
       // A known stride: the rows are the bytes / stride, the width what the stride holds.
-      const int h = f.Height ? f.Height : static_cast<int>(bytes / static_cast<std::size_t>(f.Stride));
-      const int w = f.Width ? f.Width : f.Stride * 8 / fmt->BitsPerPixel;
-      if (h >= 1 && w >= 1) guesses.push_back({fmt, w, h, 0.5});
+      const std::int64_t h =
+          f.Height ? f.Height : static_cast<std::int64_t>(bytes / static_cast<std::size_t>(f.Stride));
+      const std::int64_t w = f.Width ? f.Width : std::int64_t{f.Stride} * 8 / fmt->BitsPerPixel;
+      if (h >= 1 && w >= 1 && h <= kMaxSide && w <= kMaxSide)
+        guesses.push_back({fmt, static_cast<int>(w), static_cast<int>(h), 0.5});
       continue;
     }
     if (f.Width || f.Height) {
@@ -961,15 +963,16 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
       if (f.Width) {
         const std::size_t row = RowBytes(l);
         int h = row ? static_cast<int>(std::min<std::size_t>(usable / row, kMaxSide)) : 0;
-        if (fmt->Name == "mono-vertical") h *= 8;
+        if (fmt->Name == "mono-vertical") h = std::min(h * 8, kMaxSide);
         if (h >= 1) guesses.push_back({fmt, f.Width, h, 0.5});
       } else {
         std::size_t rows = fmt->Name == "mono-vertical" ? static_cast<std::size_t>((f.Height + 7) / 8)
                                                         : static_cast<std::size_t>(f.Height);
         std::size_t rowBytes = rows ? usable / rows : 0;
-        int w = fmt->Name == "mono-vertical" ? static_cast<int>(rowBytes)
-                                             : static_cast<int>(rowBytes * 8 / fmt->BitsPerPixel);
-        if (w >= 1 && w <= kMaxSide) guesses.push_back({fmt, w, f.Height, 0.5});
+        const std::size_t w =
+            fmt->Name == "mono-vertical" ? rowBytes : rowBytes * 8 / static_cast<std::size_t>(fmt->BitsPerPixel);
+        if (w >= 1 && w <= static_cast<std::size_t>(kMaxSide))
+          guesses.push_back({fmt, static_cast<int>(w), f.Height, 0.5});
       }
       continue;
     }
