@@ -637,12 +637,13 @@ void Finder::FromNames(const ArrayDecl& a, Facts& f) {
       bool match =
           pass == 0 ? std::find(stems.begin(), stems.end(), role->second) != stems.end() : role->second.empty();
       if (!match) continue;
+      const bool side = n.Value >= 1 && n.Value <= kMaxSide;  // "width = 0222...2" is no width
       switch (role->first) {
         case Role::Width:
-          w = &n;
+          if (side) w = &n;
           break;
         case Role::Height:
-          h = &n;
+          if (side) h = &n;
           break;
         case Role::Stride:
           stride = &n;
@@ -1100,7 +1101,7 @@ ArrayFinding Finder::FindFor(int arrayIndex, int variantIndex) {
   // GIMP "C source header": header_data characters with width and height variables.
   if (a.FromString && (lname == "header_data" || lname.ends_with("_header_data")) && !f.FormatGiven) {
     auto w = d_.Constant("width"), h = d_.Constant("height");
-    if (w && h) {
+    if (w && h && *w >= 1 && *w <= kMaxSide && *h >= 1 && *h <= kMaxSide) {
       f.Kind = ImageKind::GimpHeader;
       f.FormatFrom = "GIMP header (header_data, 4 characters a pixel)";
       if (!f.WidthGiven) f.Width = static_cast<int>(*w), f.WidthFrom = "variable width";
