@@ -287,6 +287,7 @@ struct Guess {
   const PixelFormat* Format = nullptr;
   int Width = 0, Height = 0;
   double Roughness = 1e9;
+  int Order = 0;
 };
 
 DecodeResult DecodeAs(const Elements& e, const Facts& f, const PixelFormat* fmt, int w, int h, int stride) {
@@ -636,12 +637,13 @@ void Finder::FromNames(const ArrayDecl& a, Facts& f) {
       bool match =
           pass == 0 ? std::find(stems.begin(), stems.end(), role->second) != stems.end() : role->second.empty();
       if (!match) continue;
+      const bool side = n.Value >= 1 && n.Value <= kMaxSide;  // "width = 0222...2" is no width
       switch (role->first) {
         case Role::Width:
-          w = &n;
+          if (side) w = &n;
           break;
         case Role::Height:
-          h = &n;
+          if (side) h = &n;
           break;
         case Role::Stride:
           stride = &n;
@@ -944,9 +946,11 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
     }
     if (f.Stride && fmt->BitsPerPixel >= 8) {
       // A known stride: the rows are the bytes / stride, the width what the stride holds.
-      const int h = f.Height ? f.Height : static_cast<int>(bytes / static_cast<std::size_t>(f.Stride));
-      const int w = f.Width ? f.Width : f.Stride * 8 / fmt->BitsPerPixel;
-      if (h >= 1 && w >= 1) guesses.push_back({fmt, w, h, 0.5});
+      const std::int64_t h =
+          f.Height ? f.Height : static_cast<std::int64_t>(bytes / static_cast<std::size_t>(f.Stride));
+      const std::int64_t w = f.Width ? f.Width : std::int64_t{f.Stride} * 8 / fmt->BitsPerPixel;
+      if (h >= 1 && w >= 1 && h <= kMaxSide && w <= kMaxSide)
+        guesses.push_back({fmt, static_cast<int>(w), static_cast<int>(h), 0.5});
       continue;
     }
     if (f.Width || f.Height) {
@@ -960,15 +964,16 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
       if (f.Width) {
         const std::size_t row = RowBytes(l);
         int h = row ? static_cast<int>(std::min<std::size_t>(usable / row, kMaxSide)) : 0;
-        if (fmt->Name == "mono-vertical") h *= 8;
+        if (fmt->Name == "mono-vertical") h = std::min(h * 8, kMaxSide);
         if (h >= 1) guesses.push_back({fmt, f.Width, h, 0.5});
       } else {
         std::size_t rows = fmt->Name == "mono-vertical" ? static_cast<std::size_t>((f.Height + 7) / 8)
                                                         : static_cast<std::size_t>(f.Height);
         std::size_t rowBytes = rows ? usable / rows : 0;
-        int w = fmt->Name == "mono-vertical" ? static_cast<int>(rowBytes)
-                                             : static_cast<int>(rowBytes * 8 / fmt->BitsPerPixel);
-        if (w >= 1 && w <= kMaxSide) guesses.push_back({fmt, w, f.Height, 0.5});
+        const std::size_t w =
+            fmt->Name == "mono-vertical" ? rowBytes : rowBytes * 8 / static_cast<std::size_t>(fmt->BitsPerPixel);
+        if (w >= 1 && w <= static_cast<std::size_t>(kMaxSide))
+          guesses.push_back({fmt, static_cast<int>(w), f.Height, 0.5});
       }
       continue;
     }
@@ -991,8 +996,13 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
     if (n == "rgb565be" || n == "mono-lsb") g.Roughness *= 1.05;
     if (n == "mono-vertical") g.Roughness *= 1.1;
   }
-  std::stable_sort(guesses.begin(), guesses.end(),
-                   [](const Guess& x, const Guess& y) { return x.Roughness < y.Roughness; });
+  // Ties keep the order of the formats tried (the common one first). std::sort with the index as
+  // the tie-break rather than std::stable_sort: the latter's nothrow temporary buffer meets the
+  // converter's replaced operator delete, which AddressSanitizer reports as a mismatch.
+  for (std::size_t i = 0; i < guesses.size(); ++i) guesses[i].Order = static_cast<int>(i);
+  std::sort(guesses.begin(), guesses.end(), [](const Guess& x, const Guess& y) {
+    return x.Roughness < y.Roughness || (x.Roughness == y.Roughness && x.Order < y.Order);
+  });
   if (!f.Width && !f.Height && !guesses.empty() && guesses[0].Roughness > kNoiseRoughness) {
     // Neighbours no more alike than pixels far apart in every reading: no picture to be found
     // (random or compressed bytes), and the width would be a guess among equals.
@@ -1091,7 +1101,7 @@ ArrayFinding Finder::FindFor(int arrayIndex, int variantIndex) {
   // GIMP "C source header": header_data characters with width and height variables.
   if (a.FromString && (lname == "header_data" || lname.ends_with("_header_data")) && !f.FormatGiven) {
     auto w = d_.Constant("width"), h = d_.Constant("height");
-    if (w && h) {
+    if (w && h && *w >= 1 && *w <= kMaxSide && *h >= 1 && *h <= kMaxSide) {
       f.Kind = ImageKind::GimpHeader;
       f.FormatFrom = "GIMP header (header_data, 4 characters a pixel)";
       if (!f.WidthGiven) f.Width = static_cast<int>(*w), f.WidthFrom = "variable width";

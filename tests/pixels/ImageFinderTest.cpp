@@ -322,6 +322,18 @@ TEST(Request, StrideAndArray) {
   EXPECT_EQ(Find(text, r).Result.Error, "no array named \"missing\"");
 }
 
+TEST(Request, AHugeStrideGivesNoOversizedPicture) {
+  FindRequest r;
+  r.StrideBytes = 1 << 29;
+  r.Format = "rgb888";
+  const Found f = Find("const uint8_t a[] = {" + Bytes(300) + "};\n", r);
+  ASSERT_NE(f.Chosen(), nullptr);
+  for (const ImageCandidate& c : f.Chosen()->Candidates) {
+    EXPECT_LE(c.Layout.Width, 65535);
+    EXPECT_LE(c.Layout.Height, 65535);
+  }
+}
+
 TEST(Choice, TheLargestPictureNotThePalette) {
   const Found f = Find(ts::kGimpIndexed);
   ASSERT_NE(f.Chosen(), nullptr);
