@@ -21,6 +21,7 @@ constexpr int kMaxSide = 65535;
 constexpr double kStated = 0.95;
 constexpr double kFromComment = 0.8;
 constexpr double kFromBounds = 0.75;
+constexpr double kFromName = 0.7;
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -144,6 +145,35 @@ std::optional<std::pair<Role, std::string>> RoleOf(std::string_view name) {
 // ---- comments: "128x64px", "Size : 2 x 1 pixels", "width: 96" ----
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+/// The pixel format a word names: a format's own name ("rgb565be", "bgr888") or a name other
+/// tools give it (ffmpeg's "bgr24", "rgb565le", "monob"; "rgba", "gray"). Words are what lies
+/// between characters other than letters, digits and '-'. Prose ("3:RGB, 4:RGBA", "gray
+/// levels") names no format: only words with a depth in them count unless looseWords.
+const PixelFormat* FormatNamedIn(std::string_view lowerText, bool looseWords) {
+  static const std::pair<std::string_view, std::string_view> kAliases[] = {
+      {"rgb24", "rgb888"},     {"bgr24", "bgr888"},     {"rgba32", "rgba8888"}, {"bgra32", "bgra8888"},
+      {"argb32", "argb8888"},  {"abgr32", "abgr8888"},  {"rgba", "rgba8888"},   {"bgra", "bgra8888"},
+      {"argb", "argb8888"},    {"abgr", "abgr8888"},    {"rgb565le", "rgb565"}, {"bgr565le", "bgr565"},
+      {"gray", "gray8"},       {"grey", "gray8"},       {"grey8", "gray8"},     {"monob", "mono"},
+      {"xbm", "mono-lsb"},     {"rgb8", "rgb332"},
+  };
+  std::size_t i = 0;
+  while (i < lowerText.size()) {
+    const auto isWordChar = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; };
+    while (i < lowerText.size() && !isWordChar(lowerText[i])) ++i;
+    std::size_t end = i;
+    while (end < lowerText.size() && isWordChar(lowerText[end])) ++end;
+    const std::string_view word = lowerText.substr(i, end - i);
+    i = end;
+    if (word.empty()) continue;
+    if (!looseWords && word.find_first_of("0123456789") == std::string_view::npos) continue;
+    if (const PixelFormat* fmt = FindPixelFormat(word)) return fmt;
+    for (const auto& [alias, name] : kAliases)
+      if (word == alias) return FindPixelFormat(name);
+  }
+  return nullptr;
+}
 
 std::optional<std::pair<int, int>> SizeInText(std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -618,6 +648,14 @@ void Finder::FromDescriptor(const StructDecl& s, const ArrayDecl& a, const Array
 }
 
 void Finder::FromNames(const ArrayDecl& a, Facts& f) {
+  // A name that says its format ("logo_bgr24", "img_rgb565be") is believed before inference,
+  // after anything the source states outright.
+  {
+    std::string words = Lower(a.Name);
+    std::replace(words.begin(), words.end(), '_', ' ');
+    if (const PixelFormat* named = FormatNamedIn(words, true))
+      SetFormat(f, named, "name " + a.Name, kFromName);
+  }
   std::vector<std::string> stems = StemsOf(a.Name);
   std::vector<NamedValue> named;
   for (const auto& def : d_.Defines)
@@ -712,6 +750,9 @@ void Finder::FromComments(const ArrayDecl& a, const ArrayVariant& v, Facts& f) {
       if (lower.find("5 bit") != std::string::npos && lower.find("6 bit") != std::string::npos)
         SetFormat(f, Fmt(lower.find("swapped") != std::string::npos ? "rgb565be" : "rgb565"), where, kFromComment);
     }
+    // "/* logo: 96 x 72 pixels in bgr888 ... */": a comment that names a format.
+    if (!insideOtherVariant)
+      if (const PixelFormat* named = FormatNamedIn(lower, false)) SetFormat(f, named, where, kFromComment);
     if (f.Width && f.Height && f.SizeConfidence >= kFromComment) continue;
     if (!w) {
       if (auto s = SizeInText(body)) {

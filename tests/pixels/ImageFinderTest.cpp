@@ -210,7 +210,16 @@ INSTANTIATE_TEST_SUITE_P(
         HintCase{"stride_define",
                  "#define IMG_WIDTH 5\n#define IMG_HEIGHT 4\n#define IMG_STRIDE 16\nconst uint8_t img_data[] = {" +
                      Bytes(64) + "};",
-                 5, 4, "rgb888"}),
+                 5, 4, "rgb888"},
+        // A format named by the array or by a comment beside it is believed before inference.
+        HintCase{"name_bgr24", "// 6x4\nconst uint8_t logo_bgr24[] = {" + Bytes(72) + "};", 6, 4, "bgr888"},
+        HintCase{"name_rgb565be", "// 6x4\nconst uint8_t img_rgb565be[] = {" + Bytes(48) + "};", 6, 4, "rgb565be"},
+        HintCase{"name_monob", "// 16x4\nconst uint8_t icon_monob[] = {" + Bytes(8) + "};", 16, 4, "mono"},
+        HintCase{"comment_names_format",
+                 "/* logo: 6 x 4 pixels in bgr888 (24 bits a pixel) */\nconst uint8_t logo[] = {" + Bytes(72) + "};",
+                 6, 4, "bgr888"},
+        HintCase{"prose_names_no_format",
+                 "/* 3:RGB, 4:RGBA, gray */\n// 6x4\nconst uint8_t logo[] = {" + Bytes(72) + "};", 6, 4, "rgb888"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- inference: nothing stated, a picture whose answer is known ----
