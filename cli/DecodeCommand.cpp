@@ -12,6 +12,7 @@
 #include "Errors.h"
 #include "FileSink.h"
 #include "ListCommand.h"
+#include "PictureBitmap.h"
 #include "PictureFile.h"
 #include "OutputFiles.h"
 #include "ReplacingFileSink.h"
@@ -151,7 +152,7 @@ int RunDecodeRequest(const std::vector<std::string>& args, std::istream& in, std
     err << f.Name << ": " << DescribeCandidate(c) << '\n';
     const pixels::PixelImage& image = r.Picture->Image;
     if (o.BmpFile && !WriteOut(
-                         *o.BmpFile, [&](ByteSink& s) { WriteRgbBitmap(s, image); }, err))
+                         *o.BmpFile, [&](ByteSink& s) { WritePictureBitmap(s, image); }, err))
       return ConvertFileError;
     if (o.PngFile && !WriteOut(
                          *o.PngFile, [&](ByteSink& s) { WriteRgbaPng(s, image); }, err))

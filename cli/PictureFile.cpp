@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "BitmapFile.h"
 #include "Errors.h"
 #include "LittleEndian.h"
 #include "PngFile.h"
@@ -80,36 +79,6 @@ void WriteRgbaPng(ByteSink& sink, const pixels::PixelImage& image) {
   if (written) return;
   if (state.sinkFailed) throw StreamWriteError();
   throw Exception(std::string("PNG error: ") + state.message);
-}
-
-void WriteRgbBitmap(ByteSink& sink, const pixels::PixelImage& image) {
-  CheckSize(image, 65535);
-  const std::uint32_t rowBytes = 4u * static_cast<std::uint32_t>(image.Width);
-  const std::uint64_t imageBytes = std::uint64_t{rowBytes} * static_cast<std::uint64_t>(image.Height);
-  std::uint8_t header[BitmapHeaderSize] = {'B', 'M'};
-  PutLE32(header + 2, static_cast<std::uint32_t>(BitmapHeaderSize + imageBytes));
-  PutLE32(header + 10, BitmapHeaderSize);
-  PutLE32(header + 14, 40);
-  PutLE32(header + 18, static_cast<std::uint32_t>(image.Width));
-  PutLE32(header + 22, static_cast<std::uint32_t>(image.Height));
-  PutLE16(header + 26, 1);
-  PutLE16(header + 28, 32);
-  PutLE32(header + 34, static_cast<std::uint32_t>(imageBytes));
-  if (!sink.Write(header, sizeof header)) throw StreamWriteError();
-  std::vector<std::uint8_t> row(rowBytes);
-  for (int y = image.Height - 1; y >= 0; --y) {
-    const pixels::Rgba* pixel =
-        image.Pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.Width);
-    for (int x = 0; x < image.Width; ++x) {
-      const pixels::Rgba p = pixel[x];
-      std::uint8_t* out = row.data() + 4 * static_cast<std::size_t>(x);
-      out[0] = static_cast<std::uint8_t>(p >> 16);
-      out[1] = static_cast<std::uint8_t>(p >> 8);
-      out[2] = static_cast<std::uint8_t>(p);
-      out[3] = 0;
-    }
-    if (!sink.Write(row.data(), row.size())) throw StreamWriteError();
-  }
 }
 
 }  // namespace quorvel

@@ -10,9 +10,4 @@ namespace quorvel {
 /// when the sink refuses a write.
 void WriteRgbaPng(ByteSink& sink, const pixels::PixelImage& image);
 
-/// Writes the picture as the windows' bitmaps are written: 54 bytes of headers, then 32 bits a
-/// pixel (bytes B, G, R, 0), bottom row first; alpha is dropped, as in those files. Raises
-/// quorvel::Exception for an empty picture and StreamWriteError() when the sink refuses a write.
-void WriteRgbBitmap(ByteSink& sink, const pixels::PixelImage& image);
-
 }  // namespace quorvel
