@@ -57,14 +57,20 @@ for _ in $(seq 300); do  # up to 30 s: a sanitizer build starts slowly
   kill -0 "$pid" 2>/dev/null || fail "the program ended early"
   sleep 0.1
 done
-sleep 1  # the placement holds until the geometry has been still a moment
-main=$(geometry "$main_id") || fail "no framed main window titled 'Quorvel v0.6.0.en'"
-render=$(geometry "$render_id") || fail "no framed render window titled 'Rendered'"
-read -r mw mh mx my ml mr mt mb <<<"$main"
-read -r rw rh rx ry rl rr rt rb <<<"$render"
-# Outer frames.
-mox=$((mx - ml)) moy=$((my - mt)) mow=$((mw + ml + mr)) moh=$((mh + mt + mb))
-rox=$((rx - rl)) roy=$((ry - rt))
+# The placement is made again once the window manager has framed the windows, and a slow
+# (sanitizer) build gets there late: read the frames until the render window stands against the
+# main window, or 30 s have passed; the checks below then judge the last reading.
+for _ in $(seq 60); do
+  sleep 0.5
+  main=$(geometry "$main_id") || fail "no framed main window titled 'Quorvel v0.6.0.en'"
+  render=$(geometry "$render_id") || fail "no framed render window titled 'Rendered'"
+  read -r mw mh mx my ml mr mt mb <<<"$main"
+  read -r rw rh rx ry rl rr rt rb <<<"$render"
+  # Outer frames.
+  mox=$((mx - ml)) moy=$((my - mt)) mow=$((mw + ml + mr)) moh=$((mh + mt + mb))
+  rox=$((rx - rl)) roy=$((ry - rt))
+  near "$rox" $((mox + mow)) && near "$roy" "$moy" && break
+done
 echo "scale $scale: main ${mw}x${mh} frame at $mox,$moy ${mow}x${moh}; render ${rw}x${rh} frame at $rox,$roy"
 
 [ "$mw" = "$(px 529)" ] && [ "$mh" = "$(px 327)" ] || fail "main window is ${mw}x${mh}, not $(px 529)x$(px 327)"
