@@ -149,7 +149,7 @@ int RunDecodeRequest(const std::vector<std::string>& args, std::istream& in, std
       }
       return ConvertNothingDrawn;
     }
-    err << f.Name << ": " << DescribeCandidate(c) << '\n';
+    if (!o.Quiet) err << f.Name << ": " << DescribeCandidate(c) << '\n';
     const pixels::PixelImage& image = r.Picture->Image;
     if (o.BmpFile && !WriteOut(
                          *o.BmpFile, [&](ByteSink& s) { WritePictureBitmap(s, image); }, err))

@@ -58,6 +58,10 @@ DecodeParse ParseDecodeArguments(const std::vector<std::string>& args) {
       o.Json = true;
       continue;
     }
+    if (arg == "-q" || arg == "--quiet") {  // as in the Compile mode: no log, failures only
+      o.Quiet = true;
+      continue;
+    }
     const std::size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
     if (name == "--list" || name == "--decode") {
@@ -111,7 +115,7 @@ std::string DecodeUsage() {
   std::string text =
       "Usage: quorvel-convert --list SOURCE [--json] [--format NAME] [--array NAME]\n"
       "                       [--width N] [--height N] [--stride BYTES]\n"
-      "       quorvel-convert --decode SOURCE (--png FILE | --bmp FILE)... [--format NAME]\n"
+      "       quorvel-convert --decode SOURCE (--png FILE | --bmp FILE)... [-q] [--format NAME]\n"
       "                       [--array NAME] [--width N] [--height N] [--stride BYTES]\n"
       "\n"
       "Reads the image arrays a C or C++ source holds, as image converters and dumpers\n"
@@ -126,6 +130,7 @@ std::string DecodeUsage() {
       "  --decode        draw one array\n"
       "  --png FILE      write it as an RGBA PNG (alpha kept)\n"
       "  --bmp FILE      write it as the windows write bitmaps (32-bit, alpha dropped)\n"
+      "  -q, --quiet     no line on standard error about what was drawn\n"
       "  --array NAME    the array to draw (default: the largest picture-like one)\n"
       "  --format NAME   a pixel format (default auto: found in the source or inferred)\n"
       "  --width N, --height N, --stride BYTES\n"

@@ -19,6 +19,7 @@ struct DecodeOptions {
   int Width = 0;      ///< 0 = found
   int Height = 0;
   int StrideBytes = 0;
+  bool Quiet = false;  ///< -q/--quiet: nothing on standard error but failures
   bool Help = false;
 };
 

@@ -97,6 +97,24 @@ TEST(DecodeCommand, PngKeepsAlphaBmpIsTheWindowsLayout) {
   EXPECT_EQ(bmp.substr(54, 4), std::string("\xff\x00\x00\x00", 4)) << "bottom row first, B, G, R, 0";
 }
 
+// -q and --quiet mean what they mean in the Compile mode: the same file, nothing on standard error.
+TEST(DecodeCommand, QuietWritesTheSameFileAndNoLine) {
+  TempFolder dir;
+  const std::string source = dir.Write("dot.c", kLvgl);
+  const ConvertRun loud = RunConvert({"--decode", source, "--png", dir.Path("loud.png")});
+  ASSERT_EQ(loud.Code, 0) << loud.Err;
+  EXPECT_NE(loud.Err.find("dot_map"), std::string::npos);
+  for (const char* quiet : {"-q", "--quiet"}) {
+    const ConvertRun run = RunConvert({quiet, "--decode", source, "--png", dir.Path("quiet.png")});
+    ASSERT_EQ(run.Code, 0) << quiet << ": " << run.Err;
+    EXPECT_EQ(run.Err, "") << quiet;
+    std::string a, b;
+    ASSERT_TRUE(ReadFile(dir.Path("loud.png"), a));
+    ASSERT_TRUE(ReadFile(dir.Path("quiet.png"), b));
+    EXPECT_EQ(a, b) << quiet;
+  }
+}
+
 TEST(DecodeCommand, GivenFormatSizeAndArrayWin) {
   TempFolder dir;
   const std::string source = dir.Write("dot.c", kLvgl);
