@@ -10,12 +10,10 @@
 #include "Converter.h"
 #include "DecodeOptions.h"
 #include "Errors.h"
-#include "FileSink.h"
 #include "ListCommand.h"
 #include "PictureBitmap.h"
 #include "PictureFile.h"
 #include "OutputFiles.h"
-#include "ReplacingFileSink.h"
 #include "SourceInput.h"
 
 namespace quorvel {
@@ -23,13 +21,6 @@ namespace quorvel {
 namespace {
 
 constexpr const char* kProgram = "quorvel-convert";
-
-std::string Reason(int error) {
-  if (error == ReplacingFileSink::ShortWriteError) return "short write (disk full?)";
-  return std::strerror(error);
-}
-
-std::string SourceName(const std::string& source) { return source == "-" ? "standard input" : "'" + source + "'"; }
 
 std::string Confidence(double c) {
   char buf[16];
@@ -39,17 +30,9 @@ std::string Confidence(double c) {
 
 // Writes one file; false (with the message on err) when it could not be created or written.
 bool WriteOut(const std::string& fileName, const std::function<void(ByteSink&)>& write, std::ostream& err) {
-  // The name gets the file only when it is whole: on any failure it keeps what it held.
-  ReplacingFileSink sink(fileName, ReplacingFileSink::OnFailure::KeepOldFile);
-  try {
-    write(sink);
-  } catch (const EWriteError&) {
-    // The sink says why below.
-  }
-  if (sink.FailedStep() == ReplacingFileSink::Step::None && sink.Finish()) return true;
-  const char* verb = sink.FailedStep() == ReplacingFileSink::Step::Create ? "cannot create '" : "cannot write '";
-  err << kProgram << ": " << verb << fileName << "': " << Reason(sink.Cause()) << '\n';
-  return false;
+  const std::string failure = WriteWholeFile(fileName, write);
+  if (!failure.empty()) err << kProgram << ": " << failure << '\n';
+  return failure.empty();
 }
 
 }  // namespace
@@ -94,7 +77,7 @@ int RunDecodeRequest(const std::vector<std::string>& args, std::istream& in, std
     if (o.BmpFile) outputs.push_back({"--bmp", *o.BmpFile});
     if (o.PngFile) outputs.push_back({"--png", *o.PngFile});
     const std::optional<FileIdentity> source = o.Source == "-" ? std::nullopt : IdentityOf(o.Source);
-    const std::string overlap = OutputOverlap(source, SourceName(o.Source), outputs);
+    const std::string overlap = OutputOverlap(source, InputName(o.Source), outputs);
     if (!overlap.empty()) {
       err << kProgram << ": " << overlap << '\n';
       return ConvertUsageError;
@@ -103,7 +86,7 @@ int RunDecodeRequest(const std::vector<std::string>& args, std::istream& in, std
   try {
     const SourceInput input = o.Source == "-" ? SourceInput::FromStream(in) : SourceInput::FromFile(o.Source);
     if (input.Error() != 0) {
-      err << kProgram << ": cannot read " << SourceName(o.Source) << ": " << Reason(input.Error()) << '\n';
+      err << kProgram << ": cannot read " << InputName(o.Source) << ": " << std::strerror(input.Error()) << '\n';
       return ConvertFileError;
     }
     const std::string_view text = input.Bytes();
@@ -127,7 +110,7 @@ int RunDecodeRequest(const std::vector<std::string>& args, std::istream& in, std
       return ConvertDone;
     }
     if (found.Chosen < 0) {
-      err << kProgram << ": no array in " << SourceName(o.Source) << '\n';
+      err << kProgram << ": no array in " << InputName(o.Source) << '\n';
       return ConvertNothingDrawn;
     }
     const pixels::ArrayFinding& f = found.Arrays[static_cast<std::size_t>(found.Chosen)];

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <utility>
+
+#include "Errors.h"
 
 #include "ReplacingFileSink.h"
 
@@ -41,6 +44,20 @@ std::string OutputOverlap(const std::optional<FileIdentity>& source, const std::
     seen.emplace_back(&output, *identity);
   }
   return {};
+}
+
+std::string InputName(const std::string& name) { return name == "-" ? "standard input" : "'" + name + "'"; }
+
+std::string WriteWholeFile(const std::string& fileName, const std::function<void(ByteSink&)>& write) {
+  ReplacingFileSink sink(fileName, ReplacingFileSink::OnFailure::KeepOldFile);
+  try {
+    write(sink);
+  } catch (const EWriteError&) {
+    if (sink.FailedStep() == ReplacingFileSink::Step::None) throw;  // not the sink's: the writer's own
+  }
+  if (sink.FailedStep() == ReplacingFileSink::Step::None && sink.Finish()) return {};
+  const char* verb = sink.FailedStep() == ReplacingFileSink::Step::Create ? "cannot create '" : "cannot write '";
+  return verb + fileName + "': " + std::strerror(sink.Cause());
 }
 
 }  // namespace quorvel

@@ -2,9 +2,12 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "ByteSink.h"
 
 namespace quorvel {
 
@@ -37,5 +40,14 @@ struct NamedOutput {
 /// Devices and pipes are streams, not files to lose: left alone.
 std::string OutputOverlap(const std::optional<FileIdentity>& source, const std::string& sourceName,
                           const std::vector<NamedOutput>& outputs);
+
+/// How messages name an input: "standard input" for "-", the name in quotes otherwise.
+std::string InputName(const std::string& name);
+
+/// Runs write into fileName through a ReplacingFileSink (the name gets the file only when it is
+/// whole; on any failure it keeps what it held). Empty when done, else "cannot create 'NAME':
+/// reason" or "cannot write 'NAME': reason". A raise from write other than a refused write of
+/// the sink passes through.
+std::string WriteWholeFile(const std::string& fileName, const std::function<void(ByteSink&)>& write);
 
 }  // namespace quorvel

@@ -9,8 +9,8 @@
 
 #include "Containers.h"
 #include "Converter.h"
+#include "Errors.h"
 #include "OutputFiles.h"
-#include "ReplacingFileSink.h"
 #include "SourceInput.h"
 
 namespace quorvel {
@@ -106,13 +106,6 @@ struct Failure {
 
 [[noreturn]] void Fail(int code, std::string message) { throw Failure{code, std::move(message)}; }
 
-std::string Reason(int error) {
-  if (error == ReplacingFileSink::ShortWriteError) return "short write (disk full?)";
-  return std::strerror(error);
-}
-
-std::string PictureName(const std::string& picture) { return picture == "-" ? "standard input" : "'" + picture + "'"; }
-
 void WriteOutput(const std::string& fileName, const std::string& text, std::ostream& out) {
   if (fileName == "-") {
     out << text;
@@ -120,27 +113,23 @@ void WriteOutput(const std::string& fileName, const std::string& text, std::ostr
     if (!out) Fail(ConvertFileError, "cannot write standard output");
     return;
   }
-  // The name gets the file only when it is whole: on any failure it keeps what it held.
-  ReplacingFileSink sink(fileName, ReplacingFileSink::OnFailure::KeepOldFile);
-  const bool written = sink.Write(text.data(), text.size()) && sink.Finish();
-  if (!written) {
-    const char* verb = sink.FailedStep() == ReplacingFileSink::Step::Create ? "cannot create '" : "cannot write '";
-    Fail(ConvertFileError, verb + fileName + "': " + Reason(sink.Cause()));
-  }
+  const std::string failure =
+      WriteWholeFile(fileName, [&](ByteSink& sink) { if (!sink.Write(text.data(), text.size())) throw StreamWriteError(); });
+  if (!failure.empty()) Fail(ConvertFileError, failure);
 }
 
 void Run(ToCOptions options, std::istream& in, std::ostream& out, std::ostream& err) {
   if (options.Output != "-" && options.Picture != "-") {
     // Refused before anything is read or written: the source written over the picture.
     const std::string overlap =
-        OutputOverlap(IdentityOf(options.Picture), PictureName(options.Picture), {{"--to-c", options.Output}});
+        OutputOverlap(IdentityOf(options.Picture), InputName(options.Picture), {{"--to-c", options.Output}});
     if (!overlap.empty()) Fail(ConvertUsageError, overlap);
   }
   const SourceInput input =
       options.Picture == "-" ? SourceInput::FromStream(in, NulRule::KeepEveryByte)
                              : SourceInput::FromFile(options.Picture, NulRule::KeepEveryByte);
   if (input.Error() != 0)
-    Fail(ConvertFileError, "cannot read " + PictureName(options.Picture) + ": " + Reason(input.Error()));
+    Fail(ConvertFileError, "cannot read " + InputName(options.Picture) + ": " + std::strerror(input.Error()));
   const std::string_view bytes = input.Bytes();
   const std::span<const std::uint8_t> picture(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   pixels::DecodeResult decoded = pixels::DecodeContainer(picture);
@@ -149,7 +138,7 @@ void Run(ToCOptions options, std::istream& in, std::ostream& out, std::ostream& 
     pixels::DecodeResult tga = pixels::DecodeContainer(picture, pixels::ContainerKind::Tga);
     if (tga.Picture) decoded = std::move(tga);
   }
-  if (!decoded.Picture) Fail(ConvertNothingDrawn, PictureName(options.Picture) + ": " + decoded.Error);
+  if (!decoded.Picture) Fail(ConvertNothingDrawn, InputName(options.Picture) + ": " + decoded.Error);
 
   csource::PictureSourceRequest& request = options.Request;
   request.FormatName = options.Format ? *options.Format : std::string(DefaultFormat(request.Layout));
