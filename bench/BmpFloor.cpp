@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -21,16 +22,18 @@ int main(int argc, char** argv) {
   const int in = open(argv[1], O_RDONLY);
   struct stat st {};
   if (in < 0 || fstat(in, &st) != 0) return std::perror(argv[1]), 1;
-  std::vector<unsigned char> text(static_cast<std::size_t>(st.st_size));
-  for (std::size_t got = 0; got < text.size();) {
-    const ssize_t n = read(in, text.data() + got, text.size() - got);
+  // Left uninitialised: read() fills every byte.
+  const std::size_t size = static_cast<std::size_t>(st.st_size);
+  const std::unique_ptr<unsigned char[]> text(new unsigned char[size]);
+  for (std::size_t got = 0; got < size;) {
+    const ssize_t n = read(in, text.get() + got, size - got);
     if (n <= 0) return std::perror(argv[1]), 1;
     got += static_cast<std::size_t>(n);
   }
   close(in);
 
   std::uint64_t commas = 0;
-  for (const unsigned char c : text) commas += c == ',';
+  for (std::size_t i = 0; i < size; ++i) commas += text[i] == ',';
 
   std::vector<std::uint8_t> out(54 + width * height * 4);
   std::memcpy(out.data(), &commas, sizeof commas);

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -59,9 +60,11 @@ int main(int argc, char** argv) {
   const int in = open(argv[1], O_RDONLY);
   struct stat st {};
   if (in < 0 || fstat(in, &st) != 0) return Fail(argv[1]);
-  std::vector<unsigned char> text(static_cast<std::size_t>(st.st_size));
-  for (std::size_t got = 0; got < text.size();) {
-    const ssize_t n = read(in, text.data() + got, text.size() - got);
+  // Left uninitialised: read() fills every byte.
+  const std::size_t size = static_cast<std::size_t>(st.st_size);
+  const std::unique_ptr<unsigned char[]> text(new unsigned char[size]);
+  for (std::size_t got = 0; got < size;) {
+    const ssize_t n = read(in, text.get() + got, size - got);
     if (n <= 0) return Fail(argv[1]);
     got += static_cast<std::size_t>(n);
   }
@@ -73,7 +76,8 @@ int main(int argc, char** argv) {
   std::uint32_t value = 0, digits = 0;
   bool inLiteral = false;
   unsigned char previous = 0;
-  for (const unsigned char c : text) {
+  for (std::size_t i = 0; i < size; ++i) {
+    const unsigned char c = text[i];
     const std::uint8_t k = kClasses[c];
     if (k < 16) {
       if (inLiteral) value = value * 16 + k, digits += digits <= 8;
