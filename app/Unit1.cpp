@@ -27,6 +27,7 @@
 #include "BitmapFile.h"
 #include "CompilePass.h"
 #include "Containers.h"
+#include "EditorTextSink.h"
 #include "Errors.h"
 #include "HexScanner.h"
 #include "IntConvert.h"
@@ -36,6 +37,7 @@
 #include "TApplication.h"
 #include "TextureFile.h"
 #include "TextureView.h"
+#include "Utf8SourceReader.h"
 #include "Unit2.h"
 #include "ValueStore.h"
 
@@ -482,9 +484,16 @@ bool TMForm::LoadFromFile(const QString& fileName) {
   const std::string name = FileSystemName(fileName);
   if (fileName.isEmpty() || !IsExistingFile(name)) return false;
   if (LoadPictureFile(name, fileName)) return true;
-  RGB16rawData->clear();
-  const std::u16string text = LoadSourceFile(name);
-  RGB16rawData->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+  try {
+    // The text goes into the editor piece by piece as it is read: a large source is never
+    // held whole anywhere else.
+    EditorTextSink sink(RGB16rawData);
+    LoadSourceFileUtf8(name, sink);
+  } catch (...) {
+    // A refused or unreadable file leaves the editor empty, whatever part of it came first.
+    RGB16rawData->clear();
+    throw;
+  }
   if (RGB16rawData->length() > 0) {
     BtnSaveBitmap->setEnabled(false);
     BtnSaveToTXTR->setEnabled(false);
