@@ -1,0 +1,107 @@
+#include "ByteCompilePass.h"
+
+#include <algorithm>
+#include <string>
+
+#include "PassLog.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::int64_t kPageEntries = 1024;  // 4 KiB
+
+bool PageHoldsSomething(const std::int32_t* page, std::int64_t entries) {
+  return std::any_of(page, page + entries, [](std::int32_t v) { return v != 0; });
+}
+
+}  // namespace
+
+std::optional<bool> RunCompilePassOnBytes(ValueStore& store, std::string_view bytes, OperationLog& log) {
+  AsciiSourceCheck check;
+  if (!check.Feed(bytes) || !check.Eligible()) return std::nullopt;
+
+  passlog::Banner(log);
+  std::u16string().swap(store.SourceText);
+  store.ResetForPass();
+  passlog::Cleared(log);
+  if (bytes.empty()) {
+    passlog::EmptySource(log);
+    return false;
+  }
+  passlog::Loading(log);
+  passlog::Merged(log, check.ScannedLength());
+  HexByteScanner scanner(store);
+  scanner.Feed(bytes);
+  const ScanResult scan = scanner.Finish();
+  store.ValueCount = scan.Count;
+  passlog::AfterScan(log, scan, store.ValueCount);
+  return true;
+}
+
+void ByteCompilePass::SecureEntries(std::int64_t end) {
+  end = std::min<std::int64_t>(end, MaxValues);
+  // Whole pages: a page is judged once, before the scan writes into it.
+  for (; secured_ < end; secured_ += kPageEntries) {
+    const std::int32_t* page = store_.ValueBuffer + secured_;
+    const std::int64_t entries = std::min<std::int64_t>(kPageEntries, MaxValues - secured_);
+    if (!PageHoldsSomething(page, entries)) continue;
+    savedPages_.push_back(static_cast<std::int32_t>(secured_ / kPageEntries));
+    saved_.insert(saved_.end(), page, page + entries);
+  }
+}
+
+void ByteCompilePass::Begin() {
+  begun_ = true;
+  // The reset, undoable: the cleared entries are saved first.
+  SecureEntries(ClearedValues);
+  for (const std::int32_t page : savedPages_) {
+    const std::int64_t first = std::int64_t{page} * kPageEntries;
+    std::fill_n(store_.ValueBuffer + first, std::min<std::int64_t>(kPageEntries, MaxValues - first), 0);
+  }
+}
+
+bool ByteCompilePass::Feed(std::string_view bytes) {
+  if (!check_.Feed(bytes)) return false;
+  if (!begun_) Begin();
+  SecureEntries(scanner_.WriteBound(bytes.size()));
+  scanner_.Feed(bytes);
+  return true;
+}
+
+bool ByteCompilePass::Finish(OperationLog& log) {
+  if (!begun_) Begin();
+  const ScanResult scan = scanner_.Finish();
+  std::vector<std::int32_t>().swap(saved_);
+  std::vector<std::int32_t>().swap(savedPages_);
+
+  passlog::Banner(log);
+  std::u16string().swap(store_.SourceText);
+  passlog::Cleared(log);
+  const std::uint64_t length = check_.ScannedLength();
+  if (length == 0) {
+    passlog::EmptySource(log);
+    return false;
+  }
+  passlog::Loading(log);
+  passlog::Merged(log, length);
+  store_.ValueCount = scan.Count;
+  passlog::AfterScan(log, scan, store_.ValueCount);
+  return true;
+}
+
+void ByteCompilePass::Abandon() {
+  // Every secured page not saved was all zero.
+  std::fill_n(store_.ValueBuffer, secured_, 0);
+  for (std::size_t k = 0; k < savedPages_.size(); ++k) {
+    const std::int64_t first = std::int64_t{savedPages_[k]} * kPageEntries;
+    const std::int64_t entries = std::min<std::int64_t>(kPageEntries, MaxValues - first);
+    std::copy_n(saved_.data() + k * kPageEntries, entries, store_.ValueBuffer + first);
+  }
+  std::vector<std::int32_t>().swap(saved_);
+  std::vector<std::int32_t>().swap(savedPages_);
+  secured_ = 0;
+  begun_ = false;
+}
+
+}  // namespace quorvel
