@@ -32,8 +32,10 @@ EditorTextSink::~EditorTextSink() {
 }
 
 void EditorTextSink::Expect(std::size_t bytes) {
-  // Room for the whole text at once, rather than the buffer growing (and being copied) as it fills.
-  editor_->SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(bytes) + 1);
+  // Room for the whole text at once, rather than the buffer growing (and being copied) as it
+  // fills; and a few bytes more: the editor ends its text with a NUL when the Compile asks for
+  // it in one piece, and copies its whole buffer unless more than one byte is spare.
+  editor_->SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(bytes) + 16);
 }
 
 void EditorTextSink::Append(std::string_view utf8) {

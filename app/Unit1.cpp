@@ -25,6 +25,7 @@
 
 #include "AnsiCodePage.h"
 #include "BitmapFile.h"
+#include "ByteCompilePass.h"
 #include "CompilePass.h"
 #include "Containers.h"
 #include "EditorTextSink.h"
@@ -118,6 +119,14 @@ std::u16string EditorText(QsciScintilla* editor) {
   const QChar* const end = decoder.appendToBuffer(begin, QByteArrayView(bytes, length));
   text.resize(static_cast<std::size_t>(end - begin));
   return text;
+}
+
+/// The editor's whole text as it holds it (UTF-8), in place: valid until the text changes.
+std::string_view EditorBytes(QsciScintilla* editor) {
+  const int length = editor->length();
+  if (length == 0) return {};
+  const auto* bytes = reinterpret_cast<const char*>(editor->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+  return {bytes, static_cast<std::size_t>(length)};
 }
 
 /// The file's first bytes, or fewer (none when it cannot be read).
@@ -414,8 +423,10 @@ void TMForm::LogLine(std::string text) { OPR_LOG->AppendLine(text); }
 bool TMForm::ParseSource() {
   ShowPage(kOperationPage);
   OPR_LOG->Clear();
-  // The editor's text is taken whole and handed to the pass, which normalises its line breaks
-  // in the same memory.
+  // An ASCII text is scanned where the editor holds it, with no copy. Any other text is taken
+  // whole as UTF-16 and handed to the pass, which normalises its line breaks in the same memory.
+  if (const std::optional<bool> compiled = RunCompilePassOnBytes(Store(), EditorBytes(RGB16rawData), *this))
+    return *compiled;
   return RunCompilePassConsuming(Store(), EditorText(RGB16rawData), *this);
 }
 
