@@ -18,8 +18,8 @@ EditorTextSink::EditorTextSink(QsciScintilla* editor) : editor_(editor) {
 
 EditorTextSink::~EditorTextSink() {
   editor_->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(modEventMask_));
+  // (clear() emptied the history; nothing was added since.)
   editor_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
-  editor_->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
   if (editor_->length() == 0) return;
   // What setText would have told: the text changed, lines were added, and (only when someone
   // listens, since it takes the text as a QString) the text inserted at the start.
