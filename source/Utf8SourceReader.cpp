@@ -21,6 +21,8 @@ namespace {
 
 constexpr std::string_view kRtfSignature = "{\\rtf";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// The largest size hint passed on: the editor counts its text in 32-bit positions.
+constexpr std::uint64_t kMaxExpected = (std::uint64_t{1} << 31) - 256;
 
 void AppendUtf8(std::string& out, char32_t codePoint) {
   if (codePoint < 0x80) {
@@ -183,6 +185,7 @@ Utf8ReadOutcome ReadUtf8SourceText(const SourceReadAt& readAt, std::uint64_t siz
   bool ansi = false;          // the source has been found not to be UTF-8
   bool bomDropped = false;
   bool first = true;
+  bool expectPending = true;
   constexpr std::uint64_t kNone = ~std::uint64_t{0};
   std::uint64_t firstNonAscii = kNone;  // where in the sink, unless a mark was dropped
   for (;;) {
@@ -195,7 +198,6 @@ Utf8ReadOutcome ReadUtf8SourceText(const SourceReadAt& readAt, std::uint64_t siz
       first = false;
       if (piece.starts_with("\xFF\xFE") || piece.starts_with("\xFE\xFF") || piece.starts_with(kRtfSignature))
         return ReadWhole(readAt, sizeHint, sink);
-      sink.Expect(static_cast<std::size_t>(sizeHint));
       if (piece.starts_with(kUtf8Bom)) {
         bomDropped = true;
         piece.remove_prefix(kUtf8Bom.size());
@@ -204,6 +206,12 @@ Utf8ReadOutcome ReadUtf8SourceText(const SourceReadAt& readAt, std::uint64_t siz
     offset += count;
     // Both plain readings map a NUL byte, and only it, to U+0000: the editor refuses it.
     if (std::memchr(buffer.get() + carried, 0, count)) return Utf8ReadOutcome::Refused;
+    // Room for the whole text once its first piece is judged: a file of zeros (a sparse giant)
+    // asks for none.
+    if (expectPending) {
+      expectPending = false;
+      sink.Expect(static_cast<std::size_t>(std::min<std::uint64_t>(sizeHint, kMaxExpected)));
+    }
     if (ansi) {
       if (!converted) converted.reset(new char[3 * pieceSize]);
       const AnsiUtf8Table& table = AnsiTable();

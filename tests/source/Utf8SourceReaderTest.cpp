@@ -24,6 +24,7 @@ namespace {
 // piece, never a cut back past what it holds.
 class StringSink : public Utf8TextSink {
 public:
+  void Expect(std::size_t bytes) override { expected = bytes; }
   void Append(std::string_view utf8) override {
     EXPECT_FALSE(utf8.empty());
     EXPECT_TRUE(WholeCharacters(utf8)) << "a piece cuts a character: " << ::testing::PrintToString(std::string(utf8));
@@ -36,6 +37,7 @@ public:
   }
   std::string text;
   int truncations = 0;
+  std::optional<std::size_t> expected;
 
 private:
   static bool WholeCharacters(std::string_view s) {
@@ -179,6 +181,17 @@ TEST(ReadUtf8SourceText, PlainTextIsReadPieceByPieceAndRefusedAtItsFirstNul) {
   StringSink sink;
   EXPECT_EQ(ReadUtf8SourceText(zeros, std::uint64_t{5} << 30, sink, 1 << 16), Utf8ReadOutcome::Refused);
   EXPECT_LE(furthest, std::uint64_t{1} << 16);
+  EXPECT_EQ(sink.expected, std::nullopt);  // no room asked for the giant's size
+}
+
+TEST(ReadUtf8SourceText, AsksForRoomForTheSizeItWasToldOnceTheStartIsJudged) {
+  const std::string bytes = Ascii(100);
+  StringSink sink;
+  ASSERT_EQ(ReadUtf8SourceText(ReadFrom(bytes), 4096, sink, 16), Utf8ReadOutcome::Loaded);
+  EXPECT_EQ(sink.expected, 4096u);
+  StringSink giant;
+  ASSERT_EQ(ReadUtf8SourceText(ReadFrom(bytes), std::uint64_t{5} << 30, giant, 16), Utf8ReadOutcome::Loaded);
+  EXPECT_LT(giant.expected, std::optional<std::size_t>(std::size_t{1} << 31));  // more than the editor can hold: not passed on
 }
 
 TEST(EditorUtf8, SurrogatesWithoutPartnerBecomeQuestionMarks) {
