@@ -11,6 +11,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -61,6 +62,12 @@ double StatusBytes(const std::string& key) {
   return 0;
 }
 
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Starts the peak over from the memory resident now (Linux 4.0 on).
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
@@ -69,15 +76,21 @@ void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 template <class Prepare, class Action>
 void Measure(benchmark::State& state, double fileBytes, Prepare prepare, Action action) {
   double growth = 0;
+  double cpu = 0;
   for (auto _ : state) {
     prepare();
     ResetPeak();
     const double before = StatusBytes("VmRSS");
+    const double cpuBefore = ThreadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     action();
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    cpu += ThreadCpuSeconds() - cpuBefore;
     growth = std::max(growth, StatusBytes("VmHWM") - before);
   }
+  // The GUI thread's processor time: on a busy machine the wall clock also counts other
+  // programs' turns.
+  state.counters["cpu_ms"] = cpu * 1e3 / static_cast<double>(state.iterations());
   state.counters["file_MB"] = fileBytes / 1e6;
   state.counters["peak_rise_MB"] = growth / 1e6;
   state.counters["rise_over_file"] = growth / fileBytes;
