@@ -6,9 +6,10 @@
 namespace quorvel {
 
 EditorTextSink::EditorTextSink(QsciScintilla* editor) : editor_(editor) {
-  editor_->clear();
-  // The editor would keep a copy of every piece to undo it; a loaded text starts a new history.
+  // The editor would keep a copy of the text it drops, and of every piece, to undo them; a
+  // loaded text starts a new history (clear() empties it).
   editor_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+  editor_->clear();
   // Each piece's change notice costs the editor a count of the characters before it (for
   // assistive technology): the pieces would cost the square of the text. The change is
   // announced once, whole, at the end.

@@ -1,8 +1,10 @@
 // Drives the real main window offscreen: Load From File of a large source, then [ Compile ]
 // (which draws), from click to drawn pixels, with the memory each takes.
 //   QT_QPA_PLATFORM=offscreen build/dev/bench/compile_window_bench
-// Sources (the argument): 0 = `xxd -i` of a 2048 x 2048 RGB888 texture (77.6 MB, twelve literals
-// a line), 1 = 4,194,304 literals on one line (25 MB).
+// Sources (the first argument): 0 = `xxd -i` of a 2048 x 2048 RGB888 texture (77.6 MB, twelve
+// literals a line), 1 = 4,194,304 literals on one line (25 MB). Counters: the GUI thread's
+// processor time, how far the resident memory rose above where it stood before the click, and
+// that rise over the file's size.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -100,8 +102,10 @@ void Measure(benchmark::State& state, double fileBytes, Prepare prepare, Action 
 void BM_LoadFromFile(benchmark::State& state) {
   const Source source = SourceFile(state.range(0));
   // The editor empty before each load, outside the time and the memory measured.
+  // range(1): 1 = over the same text already in the editor, 0 = into an empty editor.
   Measure(
-      state, source.bytes, [] { MForm->RGB16rawData->clear(); }, [&] { LoadFromFile(source.path); });
+      state, source.bytes, [&] { if (state.range(1) == 0) MForm->RGB16rawData->clear(); },
+      [&] { LoadFromFile(source.path); });
   if (MForm->RGB16rawData->length() < source.bytes * 0.99) state.SkipWithError("the editor holds less than the file");
 }
 
@@ -117,7 +121,7 @@ void BM_CompileAndDraw(benchmark::State& state) {
   });
 }
 
-BENCHMARK(BM_LoadFromFile)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_LoadFromFile)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_CompileAndDraw)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
