@@ -11,10 +11,6 @@ namespace {
 
 constexpr std::int64_t kPageEntries = 1024;  // 4 KiB
 
-bool PageHoldsSomething(const std::int32_t* page, std::int64_t entries) {
-  return std::any_of(page, page + entries, [](std::int32_t v) { return v != 0; });
-}
-
 }  // namespace
 
 std::optional<bool> RunCompilePassOnBytes(ValueStore& store, std::string_view bytes, OperationLog& log) {
@@ -43,9 +39,9 @@ void ByteCompilePass::SecureEntries(std::int64_t end) {
   end = std::min<std::int64_t>(end, MaxValues);
   // Whole pages: a page is judged once, before the scan writes into it.
   for (; secured_ < end; secured_ += kPageEntries) {
-    const std::int32_t* page = store_.ValueBuffer + secured_;
     const std::int64_t entries = std::min<std::int64_t>(kPageEntries, MaxValues - secured_);
-    if (!PageHoldsSomething(page, entries)) continue;
+    if (store_.AllZero(secured_, entries)) continue;
+    const std::int32_t* page = store_.ValueBuffer + secured_;
     savedPages_.push_back(static_cast<std::int32_t>(secured_ / kPageEntries));
     saved_.insert(saved_.end(), page, page + entries);
   }

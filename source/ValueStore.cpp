@@ -15,6 +15,10 @@ void ValueStore::ResetForPass() {
   }
 }
 
+bool ValueStore::AllZero(std::int64_t first, std::int64_t count) const {
+  return std::all_of(ValueBuffer + first, ValueBuffer + first + count, [](std::int32_t v) { return v == 0; });
+}
+
 ValueStore& Store() {
   static ValueStore store;  // zero-initialised static storage
   return store;

@@ -30,6 +30,9 @@ struct ValueStore {
   /// Sets entries [0, ClearedValues) to 0; later entries keep what earlier passes stored.
   void ResetForPass();
 
+  /// Whether entries [first, first + count) are all 0. Assumes the range is inside the store.
+  bool AllZero(std::int64_t first, std::int64_t count) const;
+
   /// Entry `index`, or 0 for an index at or beyond MaxValues. Assumes index >= 0.
   std::int32_t Entry(std::int64_t index) const { return index < MaxValues ? ValueBuffer[index] : 0; }
 
