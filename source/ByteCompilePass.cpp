@@ -43,9 +43,10 @@ void ByteCompilePass::SecureEntries(std::int64_t end) {
   const std::vector<bool> untouched = store_.UntouchedPages(secured_, end - secured_);
   for (std::size_t k = 0; secured_ < end; secured_ += StorePageEntries, ++k) {
     if (untouched[k] || store_.AllZero(secured_, StorePageEntries)) continue;
+    // The entries first: should the index not fit in memory, Abandon never reads past them.
     const std::int32_t* page = store_.ValueBuffer + secured_;
-    savedPages_.push_back(static_cast<std::int32_t>(secured_ / StorePageEntries));
     saved_.insert(saved_.end(), page, page + StorePageEntries);
+    savedPages_.push_back(static_cast<std::int32_t>(secured_ / StorePageEntries));
   }
 }
 
