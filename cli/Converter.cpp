@@ -123,15 +123,21 @@ std::optional<bool> CompileStreamed(const std::string& path, ValueStore& store, 
 
   const std::unique_ptr<char[]> piece(new char[kStreamPiece]);
   ByteCompilePass pass(store);
-  for (;;) {
-    const ssize_t got = ::read(fd, piece.get(), kStreamPiece);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 || !pass.Feed(std::string_view(piece.get(), static_cast<std::size_t>(got)))) {
-      pass.Abandon();
-      return std::nullopt;
+  try {
+    for (;;) {
+      const ssize_t got = ::read(fd, piece.get(), kStreamPiece);
+      if (got < 0 && errno == EINTR) continue;
+      if (got == 0) break;
+      if (got < 0 || !pass.Feed(std::string_view(piece.get(), static_cast<std::size_t>(got)))) {
+        pass.Abandon();
+        return std::nullopt;
+      }
     }
-    if (got == 0) return pass.Finish(log);
+  } catch (...) {
+    pass.Abandon();  // too little memory to keep what the pass changes: the run fails, the store as it was
+    throw;
   }
+  return pass.Finish(log);
 }
 
 /// [ Compile ] of the source, loaded as Load From File loads it; true when the pass completed.

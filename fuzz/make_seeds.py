@@ -64,6 +64,19 @@ def scanner_seeds():
         write("scanner", "view-%d" % width, struct.pack("<ibb", width, dw, dh) + C_SOURCES["xxd-array"])
 
 
+def byte_pass_seeds():
+    # (seed of the cuts, largest piece): pieces of one byte, of a few, of up to 256.
+    cuts = [(1, 1), (7, 5), (12345, 64), (99, 0)]
+    for i, (name, source) in enumerate(sorted(C_SOURCES.items())):
+        seed, largest = cuts[i % len(cuts)]
+        write("byte_pass", name, struct.pack("<IB", seed, largest) + source)
+    # A "0" and its "x", a CR and its LF, on either side of a 64-byte block's edge.
+    edge = b" " * 63 + b"0x12,\r" + b" " * 56 + b"\n\r\n0x" + b"9" * 70 + b", 0x3}"
+    write("byte_pass", "block-edges", struct.pack("<IB", 3, 0) + edge)
+    write("byte_pass", "nul-late", struct.pack("<IB", 5, 17) + b"0x01, " * 30 + b"\0 0x02,")
+    write("byte_pass", "rtf-split", struct.pack("<IB", 1, 2) + b"{\\rtf1 0x10,}")
+
+
 RTF_DOCUMENTS = {
     "minimal": b"{\\rtf1 0x10, 0x20}",
     "wordpad": b"{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}}\r\n"
@@ -301,6 +314,7 @@ if __name__ == "__main__":
     csource_seeds()
     file_handling_seeds()
     scanner_seeds()
+    byte_pass_seeds()
     rtf_seeds()
     int_convert_seeds()
     bitmap_seeds()

@@ -9,11 +9,7 @@ namespace quorvel {
 
 namespace {
 
-constexpr std::int64_t kPageEntries = 1024;  // 4 KiB
-
-bool PageHoldsSomething(const std::int32_t* page, std::int64_t entries) {
-  return std::any_of(page, page + entries, [](std::int32_t v) { return v != 0; });
-}
+constexpr std::int64_t kSecureStep = std::int64_t{1} << 20;
 
 }  // namespace
 
@@ -40,14 +36,17 @@ std::optional<bool> RunCompilePassOnBytes(ValueStore& store, std::string_view by
 }
 
 void ByteCompilePass::SecureEntries(std::int64_t end) {
-  end = std::min<std::int64_t>(end, MaxValues);
-  // Whole pages: a page is judged once, before the scan writes into it.
-  for (; secured_ < end; secured_ += kPageEntries) {
+  if (end <= secured_) return;
+  // Ahead in steps of a million entries, so that the system is asked about untouched pages a
+  // few times a pass; each page is judged once, before the scan writes into it.
+  end = std::min<std::int64_t>((end + kSecureStep - 1) / kSecureStep * kSecureStep, MaxValues);
+  const std::vector<bool> untouched = store_.UntouchedPages(secured_, end - secured_);
+  for (std::size_t k = 0; secured_ < end; secured_ += StorePageEntries, ++k) {
+    if (untouched[k] || store_.AllZero(secured_, StorePageEntries)) continue;
+    // The entries first: should the index not fit in memory, Abandon never reads past them.
     const std::int32_t* page = store_.ValueBuffer + secured_;
-    const std::int64_t entries = std::min<std::int64_t>(kPageEntries, MaxValues - secured_);
-    if (!PageHoldsSomething(page, entries)) continue;
-    savedPages_.push_back(static_cast<std::int32_t>(secured_ / kPageEntries));
-    saved_.insert(saved_.end(), page, page + entries);
+    saved_.insert(saved_.end(), page, page + StorePageEntries);
+    savedPages_.push_back(static_cast<std::int32_t>(secured_ / StorePageEntries));
   }
 }
 
@@ -56,8 +55,8 @@ void ByteCompilePass::Begin() {
   // The reset, undoable: the cleared entries are saved first.
   SecureEntries(ClearedValues);
   for (const std::int32_t page : savedPages_) {
-    const std::int64_t first = std::int64_t{page} * kPageEntries;
-    std::fill_n(store_.ValueBuffer + first, std::min<std::int64_t>(kPageEntries, MaxValues - first), 0);
+    const std::int64_t first = std::int64_t{page} * StorePageEntries;
+    std::fill_n(store_.ValueBuffer + first, std::min<std::int64_t>(StorePageEntries, MaxValues - first), 0);
   }
 }
 
@@ -91,12 +90,13 @@ bool ByteCompilePass::Finish(OperationLog& log) {
 }
 
 void ByteCompilePass::Abandon() {
-  // Every secured page not saved was all zero.
-  std::fill_n(store_.ValueBuffer, secured_, 0);
+  // The scan wrote below its bound only, into secured pages; every secured page not saved
+  // was all zero.
+  std::fill_n(store_.ValueBuffer, std::min(scanner_.WriteBound(0), secured_), 0);
   for (std::size_t k = 0; k < savedPages_.size(); ++k) {
-    const std::int64_t first = std::int64_t{savedPages_[k]} * kPageEntries;
-    const std::int64_t entries = std::min<std::int64_t>(kPageEntries, MaxValues - first);
-    std::copy_n(saved_.data() + k * kPageEntries, entries, store_.ValueBuffer + first);
+    const std::int64_t first = std::int64_t{savedPages_[k]} * StorePageEntries;
+    const std::int64_t entries = std::min<std::int64_t>(StorePageEntries, MaxValues - first);
+    std::copy_n(saved_.data() + k * StorePageEntries, entries, store_.ValueBuffer + first);
   }
   std::vector<std::int32_t>().swap(saved_);
   std::vector<std::int32_t>().swap(savedPages_);

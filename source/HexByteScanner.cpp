@@ -6,6 +6,7 @@
 namespace quorvel {
 
 void HexByteScanner::Feed(std::string_view bytes) {
+  if (bytes.empty()) return;  // its data may be null, which memcpy must not be given
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   if (pendingSize_ != 0) {

@@ -459,7 +459,9 @@ template <class Unit>
       const std::uint64_t firstDigit = digits & (0 - digits);
       const std::uint64_t past = digits + firstDigit;  // for digits side by side, the one bit above them
       std::int32_t stored = 0;
-      if (((past & digits) | (digits & m.nonAscii)) == 0 && (past >> 8) <= firstDigit) {
+      // Bytes hold no unit >= 0x80 (the byte classifiers leave nonAscii empty).
+      const std::uint64_t spread = sizeof(Unit) == 1 ? past & digits : (past & digits) | (digits & m.nonAscii);
+      if (spread == 0 && (past >> 8) <= firstDigit) {
         // Up to 8 digits side by side, or none: read them from the packed digit values.
         if (digits != 0) {
           const unsigned first = LowestBit(digits);
