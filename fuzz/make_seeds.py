@@ -310,7 +310,24 @@ def file_handling_seeds():
                   bytes([0, 0x80, ending | flags, 6]) + C_SOURCES["xxd-array"])
 
 
+def utf8_source_seeds():
+    # Header (piece size - 16, most bytes a read hands out), then a source. Sources longer than a
+    # piece, so that characters, line breaks and marks fall on the cuts.
+    sources = dict(C_SOURCES)
+    sources["utf8-comment"] = "/* Holzmaserung \u2013 Gr\u00f6\u00dfe 2\u00d71 \U0001F600 */\r\n".encode() + C_SOURCES["xxd-array"]
+    sources["cp1252-late"] = "/* caf\u00e9 */\n".encode() + C_SOURCES["xxd-array"] + b"/* \x80 5 */\n"
+    sources["bom-then-cp1252"] = b"\xef\xbb\xbf" + C_SOURCES["xxd-array"] + b"\xe9"
+    sources["cut-off-at-end"] = C_SOURCES["xxd-array"] + b"\xe2\x82"
+    sources["nul-late"] = C_SOURCES["xxd-array"] + b"\0"
+    sources["utf16-le"] = b"\xff\xfe" + "{0x10, 0x20, 0x30}\r\n\u20ac".encode("utf-16-le")
+    sources["rtf"] = b"{\\rtf1\\ansi 0x10, \\'e9 0x20\\par}"
+    for piece, most in ((0, 0), (1, 3), (7, 1), (240, 0)):
+        for name, source in sources.items():
+            write("utf8_source", "%d-%d-%s" % (piece, most, name), bytes([piece, most]) + source)
+
+
 if __name__ == "__main__":
+    utf8_source_seeds()
     csource_seeds()
     file_handling_seeds()
     scanner_seeds()
