@@ -1,7 +1,7 @@
 #include "EditorTextSink.h"
 
-#include <QAccessible>
 #include <Qsci/qsciscintilla.h>
+#include <QAccessible>
 
 namespace quorvel {
 

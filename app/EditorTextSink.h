@@ -10,7 +10,7 @@ namespace quorvel {
 /// editor's buffer, with no copy of the whole text on the way and none in the undo history.
 /// Ends with the text as setText would leave it: caret at the start, nothing to undo.
 class EditorTextSink : public Utf8TextSink {
-public:
+ public:
   /// Empties the editor.
   explicit EditorTextSink(QsciScintilla* editor);
   ~EditorTextSink() override;
@@ -21,7 +21,7 @@ public:
   void Append(std::string_view utf8) override;
   void Truncate(std::size_t size) override;
 
-private:
+ private:
   QsciScintilla* editor_;
   long modEventMask_ = 0;
 };

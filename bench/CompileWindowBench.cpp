@@ -7,10 +7,10 @@
 // that rise over the file's size.
 #include <benchmark/benchmark.h>
 
+#include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <Qsci/qsciscintilla.h>
 
 #include <chrono>
 #include <ctime>
@@ -38,10 +38,9 @@ struct Source {
 
 Source SourceFile(std::int64_t kind) {
   const QString path = tempDir->path() + QStringLiteral("/texture-%1.c").arg(kind);
-  const std::string text =
-      QFile::exists(path) ? std::string() : kind == 0 ? bench::GenerateXxdSource("texture_rgb", 2048, 2048)
-                                                      : bench::GenerateCSource(MaxValues, 0);
-  if (!text.empty()) {
+  if (!QFile::exists(path)) {
+    const std::string text =
+        kind == 0 ? bench::GenerateXxdSource("texture_rgb", 2048, 2048) : bench::GenerateCSource(MaxValues, 0);
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(text.data(), static_cast<qint64>(text.size()));
@@ -101,10 +100,13 @@ void Measure(benchmark::State& state, double fileBytes, Prepare prepare, Action 
 
 void BM_LoadFromFile(benchmark::State& state) {
   const Source source = SourceFile(state.range(0));
-  // The editor empty before each load, outside the time and the memory measured.
-  // range(1): 1 = over the same text already in the editor, 0 = into an empty editor.
+  // range(1): 0 = into an empty editor (emptied outside the time and the memory measured),
+  // 1 = over the same text, already in the editor.
   Measure(
-      state, source.bytes, [&] { if (state.range(1) == 0) MForm->RGB16rawData->clear(); },
+      state, source.bytes,
+      [&] {
+        if (state.range(1) == 0) MForm->RGB16rawData->clear();
+      },
       [&] { LoadFromFile(source.path); });
   if (MForm->RGB16rawData->length() < source.bytes * 0.99) state.SkipWithError("the editor holds less than the file");
 }
@@ -115,13 +117,21 @@ void BM_CompileAndDraw(benchmark::State& state) {
   // Drawn at the texture's size: 2048 x 2048 (the xxd source holds more values than the store).
   MForm->SCREEN_WIDTH_EDIT->setText(QStringLiteral("2048"));
   MForm->SCREEN_HEIGHT_EDIT->setText(QStringLiteral("2048"));
-  Measure(state, source.bytes, [] {}, [&] {
-    MForm->BtnVerifyCheck->click();
-    if (Store().ValueCount != MaxValues || !MForm->BtnSaveBitmap->isEnabled()) state.SkipWithError("no drawing");
-  });
+  Measure(
+      state, source.bytes, [] {},
+      [&] {
+        MForm->BtnVerifyCheck->click();
+        if (Store().ValueCount != MaxValues || !MForm->BtnSaveBitmap->isEnabled()) state.SkipWithError("no drawing");
+      });
 }
 
-BENCHMARK(BM_LoadFromFile)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_LoadFromFile)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_CompileAndDraw)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

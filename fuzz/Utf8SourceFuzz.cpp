@@ -37,7 +37,7 @@ bool WholeCharacters(std::string_view s) {
 }
 
 class CheckedSink : public Utf8TextSink {
-public:
+ public:
   void Append(std::string_view utf8) override {
     Require(!utf8.empty(), "no empty piece");
     Require(WholeCharacters(utf8), "a piece is whole characters");
@@ -77,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const bool plain = !bytes.starts_with("{\\rtf") && !bytes.starts_with("\xFF\xFE") && !bytes.starts_with("\xFE\xFF");
   const std::size_t nul = bytes.find('\0');
-  if (plain && nul != std::string_view::npos) Require(furthest <= nul + pieceSize, "plain text stops at the NUL's piece");
+  if (plain && nul != std::string_view::npos)
+    Require(furthest <= nul + pieceSize, "plain text stops at the NUL's piece");
   return 0;
 }

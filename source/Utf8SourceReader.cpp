@@ -79,7 +79,9 @@ Utf8Scan ScanUtf8(std::string_view bytes) {
   const auto* const end = begin + bytes.size();
   const auto* p = begin;
   std::size_t firstNonAscii = bytes.size();
-  const auto at = [&](Utf8Status status) { return Utf8Scan{static_cast<std::size_t>(p - begin), status, firstNonAscii}; };
+  const auto at = [&](Utf8Status status) {
+    return Utf8Scan{static_cast<std::size_t>(p - begin), status, firstNonAscii};
+  };
   while (p < end) {
     // Source files are mostly ASCII: eight bytes at a time while none has its top bit set.
     while (end - p >= 8) {
@@ -179,10 +181,10 @@ Utf8ReadOutcome ReadUtf8SourceText(const SourceReadAt& readAt, std::uint64_t siz
   const std::unique_ptr<char[]> buffer(new char[kCarryRoom + pieceSize]);
   std::unique_ptr<char[]> converted;  // Windows-1252 pieces in UTF-8, up to 3 bytes a byte
 
-  std::uint64_t offset = 0;   // where the next read starts
-  std::size_t carried = 0;    // bytes of a cut-off character at the buffer's start
-  std::uint64_t appended = 0; // what the sink holds
-  bool ansi = false;          // the source has been found not to be UTF-8
+  std::uint64_t offset = 0;    // where the next read starts
+  std::size_t carried = 0;     // bytes of a cut-off character at the buffer's start
+  std::uint64_t appended = 0;  // what the sink holds
+  bool ansi = false;           // the source has been found not to be UTF-8
   bool bomDropped = false;
   bool first = true;
   bool expectPending = true;

@@ -11,7 +11,7 @@ namespace quorvel {
 /// Where the editor text of a source goes while it is read: UTF-8, piece by piece, so that
 /// a large source never exists as a whole anywhere but in the editor.
 class Utf8TextSink {
-public:
+ public:
   virtual ~Utf8TextSink() = default;
   /// How many bytes are likely to come (a hint: more or fewer may come).
   virtual void Expect(std::size_t bytes) { (void)bytes; }
@@ -28,9 +28,9 @@ using SourceReadAt = std::function<std::ptrdiff_t(char* into, std::size_t size, 
 
 /// How a streamed source ended.
 enum class Utf8ReadOutcome {
-  Loaded,    ///< the sink holds the whole editor text
-  ReadFailed,///< a read failed; the sink holds part of the text
-  Refused,   ///< DecodeSourceBytes refuses the bytes (a NUL); the sink holds part of the text
+  Loaded,      ///< the sink holds the whole editor text
+  ReadFailed,  ///< a read failed; the sink holds part of the text
+  Refused,     ///< DecodeSourceBytes refuses the bytes (a NUL); the sink holds part of the text
 };
 
 /// UTF-16 as the editor stores it: UTF-8, with '?' for a surrogate without its partner.

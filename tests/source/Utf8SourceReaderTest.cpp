@@ -23,7 +23,7 @@ namespace {
 // Collects what the reader gives, and holds it to the sink's promises: whole characters per
 // piece, never a cut back past what it holds.
 class StringSink : public Utf8TextSink {
-public:
+ public:
   void Expect(std::size_t bytes) override { expected = bytes; }
   void Append(std::string_view utf8) override {
     EXPECT_FALSE(utf8.empty());
@@ -39,7 +39,7 @@ public:
   int truncations = 0;
   std::optional<std::size_t> expected;
 
-private:
+ private:
   static bool WholeCharacters(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
@@ -106,13 +106,11 @@ TEST_P(StreamedLikeTheWhole, AtEveryPieceSize) {
 INSTANTIATE_TEST_SUITE_P(
     Sources, StreamedLikeTheWhole,
     ::testing::Values(
-        StreamCase{"Empty", ""},
-        StreamCase{"ShortAscii", "0x1,"},
+        StreamCase{"Empty", ""}, StreamCase{"ShortAscii", "0x1,"},
         StreamCase{"LineBreaksOfEveryKind", Ascii(15) + "\r\n" + Ascii(14) + "\r\n\n\r" + Ascii(30) + "\r"},
-        StreamCase{"Utf8AcrossPieces", Ascii(15) + "\xC3\xA9" + Ascii(14) + "\xE2\x82\xAC" + Ascii(13) +
-                                           "\xF0\x9F\x98\x80" + Ascii(20)},
-        StreamCase{"Utf8WithBom", "\xEF\xBB\xBF" + Ascii(40) + "\xC3\xA9"},
-        StreamCase{"BomOnly", "\xEF\xBB\xBF"},
+        StreamCase{"Utf8AcrossPieces",
+                   Ascii(15) + "\xC3\xA9" + Ascii(14) + "\xE2\x82\xAC" + Ascii(13) + "\xF0\x9F\x98\x80" + Ascii(20)},
+        StreamCase{"Utf8WithBom", "\xEF\xBB\xBF" + Ascii(40) + "\xC3\xA9"}, StreamCase{"BomOnly", "\xEF\xBB\xBF"},
         StreamCase{"BomThenAsciiThenInvalid", "\xEF\xBB\xBF" + Ascii(50) + "\xE9"},
         StreamCase{"InvalidInALaterPieceAfterUtf8", "\xC3\xA9" + Ascii(60) + "\xE9" + Ascii(5)},
         StreamCase{"InvalidAfterLongAscii", Ascii(70) + "\x80 euro"},
@@ -122,18 +120,25 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"OverlongAcrossPieces", Ascii(15) + "\xE0\x80\xAF" + Ascii(10)},
         StreamCase{"SurrogateAcrossPieces", Ascii(16) + "\xED\xA0\x80" + Ascii(10)},
         StreamCase{"BomInsideIsKept", Ascii(20) + "\xEF\xBB\xBF" + Ascii(3)},
-        StreamCase{"NulInTheFirstPiece", "0x1,\0"s + Ascii(40)},
-        StreamCase{"NulInALaterPiece", Ascii(50) + "\0"s},
+        StreamCase{"NulInTheFirstPiece", "0x1,\0"s + Ascii(40)}, StreamCase{"NulInALaterPiece", Ascii(50) + "\0"s},
         StreamCase{"NulAfterUtf8", "\xC3\xA9" + Ascii(40) + "\0"s},
         StreamCase{"NulAfterWindows1252", "\xE9" + Ascii(40) + "\0"s},
         StreamCase{"Rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 x;}}0x10,\\par " + Ascii(30) + "\\'e9\\u8364?}"},
         StreamCase{"RtfWithLoneSurrogate", "{\\rtf1 a\\u-10179?b}"},
         StreamCase{"BrokenRtfIsPlainText", "{\\rtf1 {" + Ascii(40) + "\xE9"},
         StreamCase{"RtfSignatureCutShort", "{\\rt"},
-        StreamCase{"Utf16LittleEndian", "\xFF\xFE" "0\0x\0" "1\0,\0\r\0\n\0\xAC\x20"s + std::string(40, 'a')},
+        StreamCase{"Utf16LittleEndian",
+                   "\xFF\xFE"
+                   "0\0x\0"
+                   "1\0,\0\r\0\n\0\xAC\x20"s +
+                       std::string(40, 'a')},
         StreamCase{"Utf16BigEndianLoneSurrogate", "\xFE\xFF\xD8\x3D\0a"s},
-        StreamCase{"Utf16ZeroUnit", "\xFF\xFE" "a\0\0\0"s},
-        StreamCase{"Utf16OddLengthIsPlainText", "\xFF\xFE" "abc"}),
+        StreamCase{"Utf16ZeroUnit",
+                   "\xFF\xFE"
+                   "a\0\0\0"s},
+        StreamCase{"Utf16OddLengthIsPlainText",
+                   "\xFF\xFE"
+                   "abc"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadUtf8SourceText, NonAsciiAtEveryOffsetAroundThePieces) {
@@ -191,17 +196,20 @@ TEST(ReadUtf8SourceText, AsksForRoomForTheSizeItWasToldOnceTheStartIsJudged) {
   EXPECT_EQ(sink.expected, 4096u);
   StringSink giant;
   ASSERT_EQ(ReadUtf8SourceText(ReadFrom(bytes), std::uint64_t{5} << 30, giant, 16), Utf8ReadOutcome::Loaded);
-  EXPECT_LT(giant.expected, std::optional<std::size_t>(std::size_t{1} << 31));  // more than the editor can hold: not passed on
+  EXPECT_LT(giant.expected,
+            std::optional<std::size_t>(std::size_t{1} << 31));  // more than the editor can hold: not passed on
 }
 
 TEST(EditorUtf8, SurrogatesWithoutPartnerBecomeQuestionMarks) {
-  EXPECT_EQ(EditorUtf8(u"a\U0001F600b"), "a\xF0\x9F\x98\x80" "b");
+  EXPECT_EQ(EditorUtf8(u"a\U0001F600b"),
+            "a\xF0\x9F\x98\x80"
+            "b");
   EXPECT_EQ(EditorUtf8(std::u16string{u'a', char16_t(0xD800), u'b', char16_t(0xDC00), char16_t(0xDBFF)}), "a?b??");
   EXPECT_EQ(EditorUtf8(u"\u00E9\u20AC\uFFFD"), "\xC3\xA9\xE2\x82\xAC\xEF\xBF\xBD");
 }
 
 class Utf8Files : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-utf8-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
