@@ -25,8 +25,10 @@
 
 #include "AnsiCodePage.h"
 #include "BitmapFile.h"
+#include "ByteCompilePass.h"
 #include "CompilePass.h"
 #include "Containers.h"
+#include "EditorTextSink.h"
 #include "Errors.h"
 #include "HexScanner.h"
 #include "IntConvert.h"
@@ -36,6 +38,7 @@
 #include "TApplication.h"
 #include "TextureFile.h"
 #include "TextureView.h"
+#include "Utf8SourceReader.h"
 #include "Unit2.h"
 #include "ValueStore.h"
 
@@ -116,6 +119,14 @@ std::u16string EditorText(QsciScintilla* editor) {
   const QChar* const end = decoder.appendToBuffer(begin, QByteArrayView(bytes, length));
   text.resize(static_cast<std::size_t>(end - begin));
   return text;
+}
+
+/// The editor's whole text as it holds it (UTF-8), in place: valid until the text changes.
+std::string_view EditorBytes(QsciScintilla* editor) {
+  const int length = editor->length();
+  if (length == 0) return {};
+  const auto* bytes = reinterpret_cast<const char*>(editor->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+  return {bytes, static_cast<std::size_t>(length)};
 }
 
 /// The file's first bytes, or fewer (none when it cannot be read).
@@ -412,8 +423,10 @@ void TMForm::LogLine(std::string text) { OPR_LOG->AppendLine(text); }
 bool TMForm::ParseSource() {
   ShowPage(kOperationPage);
   OPR_LOG->Clear();
-  // The editor's text is taken whole and handed to the pass, which normalises its line breaks
-  // in the same memory.
+  // An ASCII text is scanned where the editor holds it, with no copy. Any other text is taken
+  // whole as UTF-16 and handed to the pass, which normalises its line breaks in the same memory.
+  if (const std::optional<bool> compiled = RunCompilePassOnBytes(Store(), EditorBytes(RGB16rawData), *this))
+    return *compiled;
   return RunCompilePassConsuming(Store(), EditorText(RGB16rawData), *this);
 }
 
@@ -482,9 +495,16 @@ bool TMForm::LoadFromFile(const QString& fileName) {
   const std::string name = FileSystemName(fileName);
   if (fileName.isEmpty() || !IsExistingFile(name)) return false;
   if (LoadPictureFile(name, fileName)) return true;
-  RGB16rawData->clear();
-  const std::u16string text = LoadSourceFile(name);
-  RGB16rawData->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+  try {
+    // The text goes into the editor piece by piece as it is read: a large source is never
+    // held whole anywhere else.
+    EditorTextSink sink(RGB16rawData);
+    LoadSourceFileUtf8(name, sink);
+  } catch (...) {
+    // A refused or unreadable file leaves the editor empty, whatever part of it came first.
+    RGB16rawData->clear();
+    throw;
+  }
   if (RGB16rawData->length() > 0) {
     BtnSaveBitmap->setEnabled(false);
     BtnSaveToTXTR->setEnabled(false);

@@ -9,4 +9,8 @@ namespace quorvel::bench {
 /// line), as an xxd-style texture export looks. The values follow a fixed pattern.
 std::string GenerateCSource(std::int64_t literals, int perLine);
 
+/// What `xxd -i NAME` writes for a width x height RGB888 texture whose every channel varies
+/// (twelve literals a line, then the length variable): 77.6 MB at 2048 x 2048.
+std::string GenerateXxdSource(const std::string& name, int width, int height);
+
 }  // namespace quorvel::bench

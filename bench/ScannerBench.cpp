@@ -1,13 +1,25 @@
-// The scanner against a baseline that only counts "," units of the same text.
-//   build/test/bench/scanner_bench --benchmark_min_time=2
+// The scanner against a baseline that only counts "," units of the same text; and the Compile
+// pass over a source's bytes against the pass over its UTF-16 text (the same source, ASCII).
+// The last lines give the byte pass's times as ratios of the UTF-16 pass's in the same run.
+//   build/dev/bench/scanner_bench --benchmark_min_time=2
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "AnsiCodePage.h"
 #include "BenchSources.h"
+#include "ByteCompilePass.h"
+#include "CompilePass.h"
+#include "HexByteScanner.h"
+#include "HexScanKernels.h"
 #include "HexScanner.h"
+#include "SourceLoader.h"
 #include "ValueStore.h"
 
 using namespace quorvel;
@@ -56,6 +68,135 @@ void BM_PrepareSourceText(benchmark::State& state) {
 }
 BENCHMARK(BM_PrepareSourceText)->Unit(benchmark::kMillisecond);
 
+// The same source as bytes, as a file holds it (LF line breaks).
+const std::string& SourceBytes() {
+  static const std::string bytes = bench::GenerateCSource(MaxValues, 16);
+  return bytes;
+}
+
+class NoLog : public OperationLog {
+public:
+  void LogLine(std::string) override {}
+};
+
+void SetSourceBytes(benchmark::State& state) {
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(SourceBytes().size()));
+}
+
+void BM_Baseline_CountCommaBytes(benchmark::State& state) {
+  const std::string& bytes = SourceBytes();
+  for (auto _ : state) {
+    auto n = std::count(bytes.begin(), bytes.end(), ',');
+    benchmark::DoNotOptimize(n);
+  }
+  SetSourceBytes(state);
+}
+BENCHMARK(BM_Baseline_CountCommaBytes)->Unit(benchmark::kMillisecond);
+
+// The scan alone over the bytes, in 256 KiB pieces as the converter feeds it, per classifier.
+void BM_ScanBytes(benchmark::State& state) {
+  const auto classifier = static_cast<hexscan::Classifier>(state.range(0));
+  if (!hexscan::Available(classifier)) {
+    state.SkipWithError("classifier not available here");
+    return;
+  }
+  const std::string& bytes = SourceBytes();
+  auto store = std::make_unique<ValueStore>();
+  for (auto _ : state) {
+    HexByteScanner scanner(*store, classifier);
+    for (std::size_t at = 0; at < bytes.size(); at += 256 << 10) scanner.Feed(std::string_view(bytes).substr(at, 256 << 10));
+    const ScanResult r = scanner.Finish();
+    benchmark::DoNotOptimize(r);
+  }
+  SetSourceBytes(state);
+}
+BENCHMARK(BM_ScanBytes)
+    ->Arg(static_cast<int>(hexscan::Classifier::Portable))
+    ->Arg(static_cast<int>(hexscan::Classifier::Sse2))
+    ->Arg(static_cast<int>(hexscan::Classifier::Avx2))
+    ->Unit(benchmark::kMillisecond);
+
+// The whole pass as the converter ran it before: the bytes decoded to the editor's text, which
+// the pass then prepares in place and scans.
+void BM_Pass_Utf16(benchmark::State& state) {
+  const std::string& bytes = SourceBytes();
+  auto store = std::make_unique<ValueStore>();
+  NoLog log;
+  for (auto _ : state) {
+    std::optional<std::u16string> text = DecodeSourceBytes(bytes);
+    const bool completed = RunCompilePassConsuming(*store, std::move(*text), log);
+    benchmark::DoNotOptimize(completed);
+  }
+  SetSourceBytes(state);
+}
+BENCHMARK(BM_Pass_Utf16)->Unit(benchmark::kMillisecond);
+
+// The pass over the bytes in one buffer (what the windows can call on the editor's UTF-8).
+void BM_Pass_Bytes(benchmark::State& state) {
+  const std::string& bytes = SourceBytes();
+  auto store = std::make_unique<ValueStore>();
+  NoLog log;
+  for (auto _ : state) {
+    const std::optional<bool> completed = RunCompilePassOnBytes(*store, bytes, log);
+    benchmark::DoNotOptimize(completed);
+  }
+  SetSourceBytes(state);
+}
+BENCHMARK(BM_Pass_Bytes)->Unit(benchmark::kMillisecond);
+
+// The pass over the bytes fed in 256 KiB pieces, with its undoable store, as the converter
+// reads a file.
+void BM_Pass_BytesInPieces(benchmark::State& state) {
+  const std::string& bytes = SourceBytes();
+  auto store = std::make_unique<ValueStore>();
+  NoLog log;
+  for (auto _ : state) {
+    ByteCompilePass pass(*store);
+    for (std::size_t at = 0; at < bytes.size(); at += 256 << 10) pass.Feed(std::string_view(bytes).substr(at, 256 << 10));
+    const bool completed = pass.Finish(log);
+    benchmark::DoNotOptimize(completed);
+  }
+  SetSourceBytes(state);
+}
+BENCHMARK(BM_Pass_BytesInPieces)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        times_[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    // CPU time as well: on a shared machine the wall clock also counts other programs' turns.
+    const auto ratio = [&](const char* name, const char* over) {
+      const auto a = times_.find(name);
+      const auto b = times_.find(over);
+      if (a == times_.end() || b == times_.end()) return;
+      std::printf("  %-28s over %-28s %5.2fx %5.2fx\n", name, over, a->second.first / b->second.first,
+                  a->second.second / b->second.second);
+    };
+    std::printf("\nRatios (real, CPU) in this run:\n");
+    ratio("BM_Pass_Bytes", "BM_Pass_Utf16");
+    ratio("BM_Pass_BytesInPieces", "BM_Pass_Utf16");
+    ratio("BM_ScanBytes/2", "BM_ScanHexLiterals");
+    ratio("BM_ScanBytes/1", "BM_ScanHexLiterals");
+    ratio("BM_ScanBytes/2", "BM_Baseline_CountCommaBytes");
+    ratio("BM_Pass_BytesInPieces", "BM_Baseline_CountCommaBytes");
+  }
+
+private:
+  std::map<std::string, std::pair<double, double>> times_;  // real, CPU
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

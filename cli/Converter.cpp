@@ -1,17 +1,21 @@
 #include "Converter.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <optional>
 
 #include "AnsiCodePage.h"
 #include "BitmapFile.h"
+#include "ByteCompilePass.h"
 #include "CompilePass.h"
 #include "ConvertOptions.h"
 #include "DecodeCommand.h"
@@ -84,8 +88,7 @@ std::string StandardInputReason(const SourceInput& input) {
 }
 
 /// Load From File: the editor text the source gives.
-std::u16string LoadSource(const std::string& source, const StandardInput& standardInput) {
-  const SourceInput input = source == "-" ? standardInput.Read() : SourceInput::FromFile(source);
+std::u16string LoadSource(const std::string& source, const SourceInput& input) {
   if (input.Error() != 0)
     Fail(ConvertFileError, "cannot read " + SourceName(source) + ": " +
                                (source == "-" ? StandardInputReason(input) : Reason(input.Error())));
@@ -93,6 +96,73 @@ std::u16string LoadSource(const std::string& source, const StandardInput& standa
   if (!input.HoldsNul()) text = DecodeSourceBytes(input.Bytes());
   if (!text) Fail(ConvertFileError, "cannot read " + SourceName(source) + ": it holds a NUL byte, so it is no source text");
   return std::move(*text);
+}
+
+/// The pieces a regular file is read in: the pass judges and scans each while it is in the
+/// cache, and the source is never held whole.
+constexpr std::size_t kStreamPiece = std::size_t{256} << 10;
+
+/// Compile of a regular file read piece by piece, each scanned as it arrives. Nothing when the
+/// source is no regular file, turns out not to be ASCII text (or holds a NUL), or a read
+/// fails: the store is then as it was, nothing is logged, and the caller reads the source the
+/// way Load From File does, from the start, and reports what that finds.
+std::optional<bool> CompileStreamed(const std::string& path, ValueStore& store, OperationLog& log) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  // Opened without waiting, in case a pipe took the file's place meanwhile.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+
+  const std::unique_ptr<char[]> piece(new char[kStreamPiece]);
+  ByteCompilePass pass(store);
+  try {
+    for (;;) {
+      const ssize_t got = ::read(fd, piece.get(), kStreamPiece);
+      if (got < 0 && errno == EINTR) continue;
+      if (got == 0) break;
+      if (got < 0 || !pass.Feed(std::string_view(piece.get(), static_cast<std::size_t>(got)))) {
+        pass.Abandon();
+        return std::nullopt;
+      }
+    }
+  } catch (...) {
+    pass.Abandon();  // too little memory to keep what the pass changes: the run fails, the store as it was
+    throw;
+  }
+  return pass.Finish(log);
+}
+
+/// [ Compile ] of the source, loaded as Load From File loads it; true when the pass completed.
+/// An ASCII source is compiled from its bytes (the same store and log lines): a regular file
+/// as it is read, standard input once read whole.
+bool CompileSource(const std::string& source, const StandardInput& standardInput, ValueStore& store,
+                   OperationLog& log, std::string& step) {
+  step = "reading " + SourceName(source);
+  if (source != "-") {
+    if (const std::optional<bool> parsed = CompileStreamed(source, store, log)) return *parsed;
+  }
+  const SourceInput input = source == "-" ? standardInput.Read() : SourceInput::FromFile(source);
+  if (input.Error() == 0 && !input.HoldsNul()) {
+    step = "compiling " + SourceName(source);
+    if (const std::optional<bool> parsed = RunCompilePassOnBytes(store, input.Bytes(), log)) return *parsed;
+    step = "reading " + SourceName(source);  // the editor's text is made next
+  }
+  std::u16string text = LoadSource(source, input);
+  step = "compiling " + SourceName(source);
+  try {
+    // The loaded text becomes the store's SourceText, so a large source is held once.
+    return RunCompilePassConsuming(store, std::move(text), log);
+  } catch (const EConvertError& error) {
+    Fail(ConvertNothingDrawn, SourceName(source) + ": " + AnsiToUtf8(ErrorBoxText(error.Message())));
+  }
 }
 
 [[noreturn]] void FailSink(const ReplacingFileSink& sink) {
@@ -173,17 +243,7 @@ void CheckOutputs(const ConvertOptions& options, const StandardInput& standardIn
 
 void Convert(const ConvertOptions& options, const StandardInput& standardInput, OperationLog& log, std::string& step) {
   ValueStore& store = Store();
-  {
-    // Compile. The loaded text becomes the store's SourceText, so a large source is held once.
-    step = "reading " + SourceName(options.Source);
-    std::u16string text = LoadSource(options.Source, standardInput);
-    step = "compiling " + SourceName(options.Source);
-    try {
-      store.IsParsed = RunCompilePassConsuming(store, std::move(text), log);
-    } catch (const EConvertError& error) {
-      Fail(ConvertNothingDrawn, SourceName(options.Source) + ": " + AnsiToUtf8(ErrorBoxText(error.Message())));
-    }
-  }
+  store.IsParsed = CompileSource(options.Source, standardInput, store, log, step);
   if (!store.IsParsed) Fail(ConvertNothingDrawn, SourceName(options.Source) + ": the source is empty: nothing to draw");
 
   // View Texture: an empty edit becomes "256", the width is converted before the height.

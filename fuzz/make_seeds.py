@@ -64,6 +64,19 @@ def scanner_seeds():
         write("scanner", "view-%d" % width, struct.pack("<ibb", width, dw, dh) + C_SOURCES["xxd-array"])
 
 
+def byte_pass_seeds():
+    # (seed of the cuts, largest piece): pieces of one byte, of a few, of up to 256.
+    cuts = [(1, 1), (7, 5), (12345, 64), (99, 0)]
+    for i, (name, source) in enumerate(sorted(C_SOURCES.items())):
+        seed, largest = cuts[i % len(cuts)]
+        write("byte_pass", name, struct.pack("<IB", seed, largest) + source)
+    # A "0" and its "x", a CR and its LF, on either side of a 64-byte block's edge.
+    edge = b" " * 63 + b"0x12,\r" + b" " * 56 + b"\n\r\n0x" + b"9" * 70 + b", 0x3}"
+    write("byte_pass", "block-edges", struct.pack("<IB", 3, 0) + edge)
+    write("byte_pass", "nul-late", struct.pack("<IB", 5, 17) + b"0x01, " * 30 + b"\0 0x02,")
+    write("byte_pass", "rtf-split", struct.pack("<IB", 1, 2) + b"{\\rtf1 0x10,}")
+
+
 RTF_DOCUMENTS = {
     "minimal": b"{\\rtf1 0x10, 0x20}",
     "wordpad": b"{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}}\r\n"
@@ -297,10 +310,28 @@ def file_handling_seeds():
                   bytes([0, 0x80, ending | flags, 6]) + C_SOURCES["xxd-array"])
 
 
+def utf8_source_seeds():
+    # Header (piece size - 16, most bytes a read hands out), then a source. Sources longer than a
+    # piece, so that characters, line breaks and marks fall on the cuts.
+    sources = dict(C_SOURCES)
+    sources["utf8-comment"] = "/* Holzmaserung \u2013 Gr\u00f6\u00dfe 2\u00d71 \U0001F600 */\r\n".encode() + C_SOURCES["xxd-array"]
+    sources["cp1252-late"] = "/* caf\u00e9 */\n".encode() + C_SOURCES["xxd-array"] + b"/* \x80 5 */\n"
+    sources["bom-then-cp1252"] = b"\xef\xbb\xbf" + C_SOURCES["xxd-array"] + b"\xe9"
+    sources["cut-off-at-end"] = C_SOURCES["xxd-array"] + b"\xe2\x82"
+    sources["nul-late"] = C_SOURCES["xxd-array"] + b"\0"
+    sources["utf16-le"] = b"\xff\xfe" + "{0x10, 0x20, 0x30}\r\n\u20ac".encode("utf-16-le")
+    sources["rtf"] = b"{\\rtf1\\ansi 0x10, \\'e9 0x20\\par}"
+    for piece, most in ((0, 0), (1, 3), (7, 1), (240, 0)):
+        for name, source in sources.items():
+            write("utf8_source", "%d-%d-%s" % (piece, most, name), bytes([piece, most]) + source)
+
+
 if __name__ == "__main__":
+    utf8_source_seeds()
     csource_seeds()
     file_handling_seeds()
     scanner_seeds()
+    byte_pass_seeds()
     rtf_seeds()
     int_convert_seeds()
     bitmap_seeds()

@@ -233,6 +233,110 @@ __attribute__((target("avx2"))) void ClassifyAvx2(const char16_t* units, std::si
 
 #endif
 
+// The same masks for bytes. A byte is its own low 8 bits, so a byte >= 0x80 is simply of no
+// class: the byte scan is only given ASCII sources, where that is what the UTF-16 scan sees.
+
+void ClassifyBytesPortable(const char* bytes, std::size_t blocks, BlockMasks* out) {
+  for (std::size_t k = 0; k < blocks; ++k, bytes += kBlock) {
+    BlockMasks& m = out[k];
+    std::uint64_t separator = 0, mark = 0, zero = 0, digit = 0;
+    for (unsigned group = 0; group < kBlock; group += 8) {
+      std::uint64_t classes = 0;  // byte i: the class bits of byte group + i
+      for (unsigned i = 0; i < 8; ++i)
+        classes |= std::uint64_t{kClassBits[static_cast<unsigned char>(bytes[group + i])]} << (8 * i);
+      separator |= Gather8(classes, 0) << group;
+      mark |= Gather8(classes, 1) << group;
+      zero |= Gather8(classes, 2) << group;
+      digit |= Gather8(classes, 3) << group;
+      for (unsigned i = 0; i < 8; i += 2) {
+        const unsigned pair = static_cast<unsigned>(classes >> (8 * i));
+        m.packed[(group + i) / 2] = static_cast<std::uint8_t>((pair & 0xF0) | (pair >> 12 & 0x0F));
+      }
+    }
+    m.separator = separator;
+    m.mark = mark;
+    m.zero = zero;
+    m.digit = digit;
+    m.nonAscii = 0;
+  }
+}
+
+#ifdef QUORVEL_HEXSCAN_SSE2
+
+void ClassifyBytesSse2(const char* bytes, std::size_t blocks, BlockMasks* out) {
+  for (std::size_t n = 0; n < blocks; ++n, bytes += kBlock) {
+    BlockMasks& m = out[n];
+    std::uint64_t separator = 0, mark = 0, zero = 0, digit = 0;
+    __m128i pairs[kBlock / 16];
+    for (unsigned k = 0; k < kBlock / 16; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+      const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
+      const __m128i isSeparator =
+          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8('}')));
+      const __m128i decimal = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+      const __m128i isDecimal = _mm_cmpeq_epi8(_mm_min_epu8(decimal, _mm_set1_epi8(9)), decimal);
+      const __m128i letter = _mm_sub_epi8(folded, _mm_set1_epi8('a'));
+      const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
+      const unsigned shift = 16 * k;
+      separator |= Mask16(isSeparator, shift);
+      mark |= Mask16(_mm_cmpeq_epi8(folded, _mm_set1_epi8('x')), shift);
+      zero |= Mask16(_mm_cmpeq_epi8(v, _mm_set1_epi8('0')), shift);
+      digit |= Mask16(_mm_or_si128(isDecimal, isLetter), shift);
+      const __m128i nibble =
+          _mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(0x0F)), _mm_and_si128(isLetter, _mm_set1_epi8(9)));
+      pairs[k] = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(nibble, 4), _mm_set1_epi16(0x00F0)), _mm_srli_epi16(nibble, 8));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(m.packed), _mm_packus_epi16(pairs[0], pairs[1]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(m.packed + 16), _mm_packus_epi16(pairs[2], pairs[3]));
+    m.separator = separator;
+    m.mark = mark;
+    m.zero = zero;
+    m.digit = digit;
+    m.nonAscii = 0;
+  }
+}
+
+#endif
+
+#ifdef QUORVEL_HEXSCAN_X86
+
+__attribute__((target("avx2"))) void ClassifyBytesAvx2(const char* bytes, std::size_t blocks, BlockMasks* out) {
+  for (std::size_t n = 0; n < blocks; ++n, bytes += kBlock) {
+    BlockMasks& m = out[n];
+    std::uint64_t separator = 0, mark = 0, zero = 0, digit = 0;
+    __m256i pairs[kBlock / 32];
+    for (unsigned k = 0; k < kBlock / 32; ++k) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * k));
+      const __m256i folded = _mm256_or_si256(v, _mm256_set1_epi8(0x20));
+      const __m256i isSeparator =
+          _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(',')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('}')));
+      const __m256i decimal = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
+      const __m256i isDecimal = _mm256_cmpeq_epi8(_mm256_min_epu8(decimal, _mm256_set1_epi8(9)), decimal);
+      const __m256i letter = _mm256_sub_epi8(folded, _mm256_set1_epi8('a'));
+      const __m256i isLetter = _mm256_cmpeq_epi8(_mm256_min_epu8(letter, _mm256_set1_epi8(5)), letter);
+      const unsigned shift = 32 * k;
+      separator |= Mask32(isSeparator, shift);
+      mark |= Mask32(_mm256_cmpeq_epi8(folded, _mm256_set1_epi8('x')), shift);
+      zero |= Mask32(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('0')), shift);
+      digit |= Mask32(_mm256_or_si256(isDecimal, isLetter), shift);
+      const __m256i nibble = _mm256_add_epi8(_mm256_and_si256(v, _mm256_set1_epi8(0x0F)),
+                                             _mm256_and_si256(isLetter, _mm256_set1_epi8(9)));
+      pairs[k] = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(nibble, 4), _mm256_set1_epi16(0x00F0)),
+                                 _mm256_srli_epi16(nibble, 8));
+    }
+    // packus works within 128-bit lanes; the permutation puts the pairs back in text order.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(m.packed),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(pairs[0], pairs[1]), 0xD8));
+    m.separator = separator;
+    m.mark = mark;
+    m.zero = zero;
+    m.digit = digit;
+    m.nonAscii = 0;
+  }
+}
+
+#endif
+
 // The token of the separator at `separatorIndex`, rebuilt unit by unit. Only the conversion
 // error needs the token's bytes, so the block scan leaves this slow path to it.
 std::string TokenBefore(std::u16string_view text, std::size_t separatorIndex) {
@@ -268,7 +372,7 @@ ScanResult MakeResult(std::int64_t separators) {
 struct Token {
   unsigned length = 0;  // bytes, saturating at 9: from 9 on the token is worth 0
   std::uint32_t value = 0;
-  bool nonAscii = false;  // a collected digit makes no hexadecimal byte
+  bool nonAscii = false;  // a collected digit makes no hexadecimal byte (UTF-16 units only)
 
   void Add(const BlockMasks& m, std::uint64_t digits) {
     nonAscii |= (digits & m.nonAscii) != 0;
@@ -278,12 +382,17 @@ struct Token {
     }
   }
 
-  // The value to store at the separator at `separatorIndex`, which empties the token.
-  std::int32_t Close(std::u16string_view text, std::size_t separatorIndex) {
+  // The value to store at the separator at `separatorIndex`, which empties the token. Bytes
+  // are classified as they are (a byte >= 0x80 is no digit), so only a UTF-16 text can hold a
+  // digit that makes no hexadecimal byte.
+  template <class Unit>
+  std::int32_t Close(std::basic_string_view<Unit> text, std::size_t separatorIndex) {
     std::int32_t stored = 0;
     if (length - 1u < 8u) {
-      stored = nonAscii ? HexTokenToValue(TokenBefore(text, separatorIndex))  // raises
-                        : static_cast<std::int32_t>(value);
+      stored = static_cast<std::int32_t>(value);
+      if constexpr (std::is_same_v<Unit, char16_t>) {
+        if (nonAscii) stored = HexTokenToValue(TokenBefore(text, separatorIndex));  // raises
+      }
     }
     *this = Token{};
     return stored;
@@ -291,14 +400,24 @@ struct Token {
 };
 
 // What the walk leaves for the unusual token: digits spread out, more than 8, or not ASCII.
-[[gnu::noinline]] std::int32_t CloseSpreadToken(const BlockMasks& m, std::uint64_t digits, std::u16string_view text,
-                                                std::size_t separatorIndex) {
+template <class Unit>
+[[gnu::noinline]] std::int32_t CloseSpreadToken(const BlockMasks& m, std::uint64_t digits,
+                                                std::basic_string_view<Unit> text, std::size_t separatorIndex) {
   Token token;
   token.Add(m, digits);
   return token.Close(text, separatorIndex);
 }
 
-using ClassifyFn = void (*)(const char16_t*, std::size_t, BlockMasks*);
+template <class Unit>
+using ClassifyFn = void (*)(const Unit*, std::size_t, BlockMasks*);
+
+// The walk's state from one block to the next.
+struct WalkState {
+  std::int64_t separators = 0;
+  Token carried;                 // the token of the segment carried into the block
+  std::uint64_t open = 0;        // 1: that segment is open
+  std::uint64_t zeroBefore = 0;  // 1: the unit before the block is "0"; nothing precedes the text
+};
 
 // Every separator closes its literal and empties the token, so each segment (the units after
 // one separator up to the next) holds one token: the digits after its first "x" that follows
@@ -309,96 +428,117 @@ using ClassifyFn = void (*)(const char16_t*, std::size_t, BlockMasks*);
 // separator, clearing the run's bits in between (later marks stay set, but they are no digits).
 // The carry out of the block says that its last segment is open.
 //
-// Always inlined, so that each entry point below compiles it for its own instruction set.
-template <ClassifyFn Classify>
-[[gnu::always_inline]] inline ScanResult ScanBlocksWith(std::u16string_view text, ValueStore& store) {
-  constexpr std::size_t kChunkBlocks = 32;  // masks of one chunk stay in the L1 cache
-  BlockMasks masks[kChunkBlocks] = {};  // the slack bytes stay zero
+// `base` is the block's place in `text`, which only the conversion error of a UTF-16 text reads.
+template <class Unit>
+[[gnu::always_inline]] inline void WalkBlock(WalkState& s, const BlockMasks& m, std::size_t base,
+                                             std::basic_string_view<Unit> text, std::int32_t* const buffer) {
+  const std::uint64_t opening = m.mark & ((m.zero << 1) | s.zeroBefore);
+  s.zeroBefore = m.zero >> 63;
+  const unsigned __int128 sum = static_cast<unsigned __int128>(~m.separator) + opening + s.open;
+  s.open = static_cast<std::uint64_t>(sum >> 64);
+  std::uint64_t collected = m.digit & ~static_cast<std::uint64_t>(sum);
+  std::uint64_t pending = m.separator;
+  std::int64_t separators = s.separators;
 
-  std::int32_t* const buffer = store.ValueBuffer;
-  std::int64_t separators = 0;
-  Token carried;                 // the token of the segment carried into the block
-  std::uint64_t open = 0;        // 1: that segment is open
-  std::uint64_t zeroBefore = 0;  // 1: the unit before the block is "0"; nothing precedes the text
+  if (pending != 0 && s.carried.length != 0) {
+    const std::uint64_t separator = pending & (0 - pending);
+    s.carried.Add(m, collected & (separator - 1));
+    collected &= ~(separator - 1);
+    const std::int32_t stored = s.carried.Close(text, base + LowestBit(separator));
+    if (separators < MaxValues) buffer[separators] = stored;
+    ++separators;
+    pending ^= separator;
+  }
 
-  const char16_t* const units = text.data();
-  const std::size_t size = text.size();
-  for (std::size_t chunk = 0; chunk < size; chunk += kChunkBlocks * kBlock) {
-    const std::size_t left = size - chunk;
-    const std::size_t whole = std::min(left / kBlock, kChunkBlocks);
-    Classify(units + chunk, whole, masks);
-    std::size_t blocks = whole;
-    if (whole < kChunkBlocks && left % kBlock != 0) {
-      char16_t tail[kBlock] = {};  // unit 0 belongs to no class
-      std::memcpy(tail, units + chunk + whole * kBlock, (left % kBlock) * sizeof(char16_t));
-      Classify(tail, 1, masks + whole);
-      ++blocks;
-    }
-
-    for (std::size_t k = 0; k < blocks; ++k) {
-      const BlockMasks& m = masks[k];
-      const std::size_t base = chunk + k * kBlock;
-      // The walk below leaves the memory bus idle: fetch the next chunk meanwhile.
-      if (base + kChunkBlocks * kBlock + kBlock <= size) {
-        __builtin_prefetch(units + base + kChunkBlocks * kBlock);
-        __builtin_prefetch(units + base + kChunkBlocks * kBlock + kBlock / 2);
-      }
-
-      const std::uint64_t opening = m.mark & ((m.zero << 1) | zeroBefore);
-      zeroBefore = m.zero >> 63;
-      const unsigned __int128 sum = static_cast<unsigned __int128>(~m.separator) + opening + open;
-      open = static_cast<std::uint64_t>(sum >> 64);
-      std::uint64_t collected = m.digit & ~static_cast<std::uint64_t>(sum);
-      std::uint64_t pending = m.separator;
-
-      if (pending != 0 && carried.length != 0) {
-        const std::uint64_t separator = pending & (0 - pending);
-        carried.Add(m, collected & (separator - 1));
-        collected &= ~(separator - 1);
-        const std::int32_t stored = carried.Close(text, base + LowestBit(separator));
-        if (separators < MaxValues) buffer[separators] = stored;
-        ++separators;
-        pending ^= separator;
-      }
-
-      // From here on every token starts in this block.
-      const auto walk = [&](auto roomy) {
-        for (; pending != 0; pending &= pending - 1) {
-          const std::uint64_t separator = pending & (0 - pending);
-          const std::uint64_t digits = collected & (separator - 1);
-          collected ^= digits;
-          const std::uint64_t firstDigit = digits & (0 - digits);
-          const std::uint64_t past = digits + firstDigit;  // for digits side by side, the one bit above them
-          std::int32_t stored = 0;
-          if (((past & digits) | (digits & m.nonAscii)) == 0 && (past >> 8) <= firstDigit) {
-            // Up to 8 digits side by side, or none: read them from the packed digit values.
-            if (digits != 0) {
-              const unsigned first = LowestBit(digits);
-              const unsigned bits = 4 * (LowestBit(past) - first);
-              stored = static_cast<std::int32_t>((LoadBigEndian(m.packed + first / 2) << (4 * (first & 1))) >> (64 - bits));
-            }
-          } else {
-            stored = CloseSpreadToken(m, digits, text, base + LowestBit(separator));
-          }
-          if (roomy || separators < MaxValues) buffer[separators] = stored;
-          ++separators;
+  // From here on every token starts in this block.
+  const auto walk = [&](auto roomy) {
+    for (; pending != 0; pending &= pending - 1) {
+      const std::uint64_t separator = pending & (0 - pending);
+      const std::uint64_t digits = collected & (separator - 1);
+      collected ^= digits;
+      const std::uint64_t firstDigit = digits & (0 - digits);
+      const std::uint64_t past = digits + firstDigit;  // for digits side by side, the one bit above them
+      std::int32_t stored = 0;
+      // Bytes hold no unit >= 0x80 (the byte classifiers leave nonAscii empty).
+      const std::uint64_t spread = sizeof(Unit) == 1 ? past & digits : (past & digits) | (digits & m.nonAscii);
+      if (spread == 0 && (past >> 8) <= firstDigit) {
+        // Up to 8 digits side by side, or none: read them from the packed digit values.
+        if (digits != 0) {
+          const unsigned first = LowestBit(digits);
+          const unsigned bits = 4 * (LowestBit(past) - first);
+          stored = static_cast<std::int32_t>((LoadBigEndian(m.packed + first / 2) << (4 * (first & 1))) >> (64 - bits));
         }
-      };
-      if (separators <= MaxValues - static_cast<std::int64_t>(kBlock)) walk(std::true_type{});
-      else walk(std::false_type{});
+      } else {
+        stored = CloseSpreadToken(m, digits, text, base + LowestBit(separator));
+      }
+      if (roomy || separators < MaxValues) buffer[separators] = stored;
+      ++separators;
+    }
+  };
+  if (separators <= MaxValues - static_cast<std::int64_t>(kBlock)) walk(std::true_type{});
+  else walk(std::false_type{});
 
-      carried.Add(m, collected);
+  s.carried.Add(m, collected);
+  s.separators = separators;
+}
+
+constexpr std::size_t kChunkBlocks = 32;  // masks of one chunk stay in the L1 cache
+
+// `blocks` whole blocks at `units` (at `base` in `text`), classified a chunk at a time and
+// walked. Always inlined, so that each entry point below compiles it for its own instruction set.
+template <class Unit, ClassifyFn<Unit> Classify>
+[[gnu::always_inline]] inline void ScanWholeBlocks(WalkState& state, const Unit* units, std::size_t blocks,
+                                                   std::size_t base, std::basic_string_view<Unit> text,
+                                                   ValueStore& store) {
+  BlockMasks masks[kChunkBlocks] = {};  // the slack bytes stay zero
+  std::int32_t* const buffer = store.ValueBuffer;
+  WalkState s = state;  // a local copy the compiler can keep in registers
+  for (std::size_t done = 0; done < blocks; done += kChunkBlocks) {
+    const std::size_t count = std::min(blocks - done, kChunkBlocks);
+    Classify(units + done * kBlock, count, masks);
+    for (std::size_t k = 0; k < count; ++k) {
+      // The walk leaves the memory bus idle: fetch the next chunk meanwhile.
+      if (done + k + kChunkBlocks < blocks) {
+        const Unit* ahead = units + (done + k + kChunkBlocks) * kBlock;
+        __builtin_prefetch(ahead);
+        if constexpr (sizeof(Unit) == 2) __builtin_prefetch(ahead + kBlock / 2);
+      }
+      WalkBlock<Unit>(s, masks[k], base + (done + k) * kBlock, text, buffer);
     }
   }
-  return MakeResult(separators);
+  state = s;
+}
+
+// The whole of `text`: its whole blocks, then the rest padded with units of no class.
+template <class Unit, ClassifyFn<Unit> Classify>
+[[gnu::always_inline]] inline ScanResult ScanBlocksWith(std::basic_string_view<Unit> text, ValueStore& store) {
+  WalkState state;
+  const std::size_t whole = text.size() / kBlock;
+  ScanWholeBlocks<Unit, Classify>(state, text.data(), whole, 0, text, store);
+  if (const std::size_t left = text.size() % kBlock; left != 0) {
+    Unit tail[kBlock] = {};  // unit 0 belongs to no class
+    std::memcpy(tail, text.data() + whole * kBlock, left * sizeof(Unit));
+    ScanWholeBlocks<Unit, Classify>(state, tail, 1, whole * kBlock, text, store);
+  }
+  return MakeResult(state.separators);
 }
 
 ScanResult ScanPortable(std::u16string_view text, ValueStore& store) {
-  return ScanBlocksWith<ClassifyPortable>(text, store);
+  return ScanBlocksWith<char16_t, ClassifyPortable>(text, store);
+}
+
+void ScanBytesPortable(WalkState& state, const char* bytes, std::size_t blocks, ValueStore& store) {
+  ScanWholeBlocks<char, ClassifyBytesPortable>(state, bytes, blocks, 0, {}, store);
 }
 
 #ifdef QUORVEL_HEXSCAN_SSE2
-ScanResult ScanSse2(std::u16string_view text, ValueStore& store) { return ScanBlocksWith<ClassifySse2>(text, store); }
+ScanResult ScanSse2(std::u16string_view text, ValueStore& store) {
+  return ScanBlocksWith<char16_t, ClassifySse2>(text, store);
+}
+
+void ScanBytesSse2(WalkState& state, const char* bytes, std::size_t blocks, ValueStore& store) {
+  ScanWholeBlocks<char, ClassifyBytesSse2>(state, bytes, blocks, 0, {}, store);
+}
 #endif
 
 #ifdef QUORVEL_HEXSCAN_X86
@@ -406,7 +546,12 @@ ScanResult ScanSse2(std::u16string_view text, ValueStore& store) { return ScanBl
 // BMI1 and BMI2 came with AVX2 (or soon after it): the walk gains variable shifts that leave
 // the flags alone, and lowest-bit operations in one instruction.
 __attribute__((target("avx2,bmi,bmi2"))) ScanResult ScanAvx2(std::u16string_view text, ValueStore& store) {
-  return ScanBlocksWith<ClassifyAvx2>(text, store);
+  return ScanBlocksWith<char16_t, ClassifyAvx2>(text, store);
+}
+
+__attribute__((target("avx2,bmi,bmi2"))) void ScanBytesAvx2(WalkState& state, const char* bytes, std::size_t blocks,
+                                                          ValueStore& store) {
+  ScanWholeBlocks<char, ClassifyBytesAvx2>(state, bytes, blocks, 0, {}, store);
 }
 
 bool CpuHasAvx2() {
@@ -491,6 +636,36 @@ ScanResult ScanByUnits(std::u16string_view text, ValueStore& store) {
     previousLow = low;
   }
   return MakeResult(separators);
+}
+
+void ScanByteBlocks(ByteScanState& state, const char* bytes, std::size_t blocks, ValueStore& store,
+                    Classifier classifier) {
+  WalkState walk;
+  walk.separators = state.Separators;
+  walk.carried.value = state.TokenValue;
+  walk.carried.length = state.TokenLength;
+  walk.open = state.Open;
+  walk.zeroBefore = state.ZeroBefore;
+  switch (Available(classifier) ? classifier : Classifier::Portable) {
+#ifdef QUORVEL_HEXSCAN_SSE2
+    case Classifier::Sse2:
+      ScanBytesSse2(walk, bytes, blocks, store);
+      break;
+#endif
+#ifdef QUORVEL_HEXSCAN_X86
+    case Classifier::Avx2:
+      ScanBytesAvx2(walk, bytes, blocks, store);
+      break;
+#endif
+    default:
+      ScanBytesPortable(walk, bytes, blocks, store);
+      break;
+  }
+  state.Separators = walk.separators;
+  state.TokenValue = walk.carried.value;
+  state.TokenLength = walk.carried.length;
+  state.Open = walk.open;
+  state.ZeroBefore = walk.zeroBefore;
 }
 
 ScanResult ScanByBlocks(std::u16string_view text, ValueStore& store, Classifier classifier) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "HexScanner.h"
@@ -27,5 +29,23 @@ ScanResult ScanByUnits(std::u16string_view text, ValueStore& store);
 /// the separators are walked through those. A `classifier` that is not Available() here
 /// gives way to the portable one.
 ScanResult ScanByBlocks(std::u16string_view text, ValueStore& store, Classifier classifier);
+
+/// Where a block scan over bytes stands between two runs of blocks: what the next block needs
+/// from the ones before it. A default-constructed state stands before the first byte.
+struct ByteScanState {
+  std::int64_t Separators = 0;  // met so far; entry Separators is the next one stored
+  std::uint32_t TokenValue = 0;  // the open segment's token so far
+  unsigned TokenLength = 0;      // its digits, saturating at 9
+  std::uint64_t Open = 0;        // 1: the segment open at the end is past its "0x"
+  std::uint64_t ZeroBefore = 0;  // 1: the last byte was "0"
+};
+
+/// The block scan over `blocks` whole blocks of 64 bytes, continuing `state`: each separator's
+/// value goes to store.ValueBuffer[state.Separators] (below MaxValues) as ScanHexLiterals
+/// stores it. A byte is classified as the UTF-16 unit of the same value; a byte >= 0x80 is of
+/// no class, so the caller gives ASCII bytes only where the result must equal the UTF-16 scan's.
+/// Raises nothing. A `classifier` that is not Available() here gives way to the portable one.
+void ScanByteBlocks(ByteScanState& state, const char* bytes, std::size_t blocks, ValueStore& store,
+                    Classifier classifier);
 
 }  // namespace quorvel::hexscan

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quorvel {
 
@@ -9,6 +10,9 @@ namespace quorvel {
 inline constexpr std::int32_t MaxValues = 4194304;
 /// Entries set back to 0 at the start of every pass.
 inline constexpr std::int32_t ClearedValues = 1048576;
+
+/// Entries in one page of the store's bookkeeping (4 KiB).
+inline constexpr std::int32_t StorePageEntries = 1024;
 
 /// One pixel of the pixel view: the low 8 bits of three consecutive entries.
 struct Rgb {
@@ -29,6 +33,17 @@ struct ValueStore {
 
   /// Sets entries [0, ClearedValues) to 0; later entries keep what earlier passes stored.
   void ResetForPass();
+
+  /// Whether entries [first, first + count) are all 0. Assumes the range is inside the store.
+  bool AllZero(std::int64_t first, std::int64_t count) const;
+
+  /// For each page of StorePageEntries entries from `first` (a multiple of StorePageEntries)
+  /// up to first + count: true where the system tells that the page is all 0 without its
+  /// being read, because its memory was never touched (never read nor written). Reading such a
+  /// page would cost a page fault and a page table entry; a new process's static store is all
+  /// such pages. Where the system cannot tell (not Linux, or its page map cannot be read),
+  /// every page is false.
+  std::vector<bool> UntouchedPages(std::int64_t first, std::int64_t count) const;
 
   /// Entry `index`, or 0 for an index at or beyond MaxValues. Assumes index >= 0.
   std::int32_t Entry(std::int64_t index) const { return index < MaxValues ? ValueBuffer[index] : 0; }

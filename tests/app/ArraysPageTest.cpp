@@ -428,6 +428,10 @@ private slots:
     QCOMPARE(MForm->RGB16rawData->text(), QStringLiteral("const unsigned char d[3] = { 0x0A, 0x0B, 0x0C };\n"));
     QVERIFY(!MForm->BtnSaveBitmap->isEnabled());
     QVERIFY(!MForm->BtnSaveToTXTR->isEnabled());
+    // The page lists the loaded source's arrays: the editor announced its new text.
+    ShowArraysPage();
+    QCOMPARE(Page()->ArrayList->topLevelItemCount(), 1);
+    QCOMPARE(RowOf(QStringLiteral("d")), 0);
   }
 
   void dropsRefused_data() {

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "GuiFixture.h"
 #include "SourceLoader.h"
@@ -207,6 +208,55 @@ class FileSafetyTest : public QObject {
     QCOMPARE(GuiFixture::errorBoxes.size(), std::size_t(1));
     QCOMPARE(GuiFixture::errorBoxes[0].text, QStringLiteral("Failed to Load Stream."));
     QCOMPARE(MForm->RGB16rawData->text(), QString());
+  }
+
+  void loadingLargeSources_data() {
+    // Sources of a few megabytes, which the editor takes in pieces as they are read.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("refused");
+    QByteArray lines;
+    for (int i = 0; lines.size() < 2'500'000; ++i) lines += i % 3 ? "  0x12, 0x34, 0x56,\n" : "  0x78, 0x9a, 0xbc,\r\n";
+    const QByteArray head = "const unsigned char big[] = {\n";
+    QTest::newRow("ascii") << head + lines + "};\n" << false;
+    QTest::newRow("utf-8 throughout") << "/* caf\xC3\xA9 */\n" + head + lines + "/* \xE2\x82\xAC */};\n" << false;
+    // UTF-8 at the start, then a byte that is no UTF-8 two megabytes on: all of it Windows-1252.
+    QTest::newRow("windows-1252 found late") << "/* caf\xC3\xA9 */\n" + head + lines + "/* \x80 */};\n" << false;
+    QTest::newRow("byte order mark, windows-1252 found late") << "\xEF\xBB\xBF" + head + lines + "\xE9};\n" << false;
+    QTest::newRow("NUL after two megabytes") << head + lines + QByteArray(1, '\0') + "};\n" << true;
+  }
+  void loadingLargeSources() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, refused);
+    const QString path = WriteFile(GuiFixture::TempDir() + QStringLiteral("/large.c"), bytes);
+    // Before: a text with the caret at its end and something to undo.
+    GuiFixture::SetSource(QStringLiteral("0x1,\n0x2,\n"));
+    MForm->RGB16rawData->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    MForm->RGB16rawData->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, 1UL, "x");
+    QVERIFY(MForm->RGB16rawData->isUndoAvailable());
+    // The editor's length at each change notice: whoever listens learns of the whole new text.
+    std::vector<int> noticed;
+    const QMetaObject::Connection listener = connect(MForm->RGB16rawData, &QsciScintilla::textChanged, this,
+                                                     [&noticed] { noticed.push_back(MForm->RGB16rawData->length()); });
+    AnswerNextDialog(path);
+    MForm->BtnLoadFromFile->click();
+    disconnect(listener);
+    QVERIFY(!noticed.empty());
+    QCOMPARE(noticed.back(), MForm->RGB16rawData->length());
+    if (refused) {
+      QCOMPARE(GuiFixture::errorBoxes.size(), std::size_t(1));
+      QCOMPARE(GuiFixture::errorBoxes[0].text, QStringLiteral("Failed to Load Stream."));
+      QCOMPARE(MForm->RGB16rawData->length(), 0);  // nothing of the part read before the NUL
+      return;
+    }
+    QVERIFY(GuiFixture::errorBoxes.empty());
+    const std::optional<std::u16string> decoded = DecodeSourceBytes(std::string_view(bytes.constData(), bytes.size()));
+    QVERIFY(decoded);
+    QVERIFY(MForm->RGB16rawData->text() == QString::fromStdU16String(*decoded));  // QCOMPARE would print megabytes
+    // As a text set whole leaves it: caret and view at the start, nothing to undo.
+    QCOMPARE(MForm->RGB16rawData->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 0L);
+    QCOMPARE(MForm->RGB16rawData->firstVisibleLine(), 0);
+    QVERIFY(!MForm->RGB16rawData->isUndoAvailable());
+    QCOMPARE(MForm->RGB16rawData->lines(), QString::fromStdU16String(*decoded).count(QLatin1Char('\n')) + 1);
   }
 
   void loadingUtf16_data() {

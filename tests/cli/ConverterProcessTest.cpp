@@ -300,7 +300,8 @@ TEST_F(ConverterProcess, OutOfMemoryNamesTheStepAndTheFile) {
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit this test sets";
 #endif
   // 48 MB of source: its bytes fit under the limit, their UTF-16 text (96 MB more) does not.
-  std::string text;
+  // The non-ASCII comment sends it the way of the editor's text.
+  std::string text = "// caf\xC3\xA9\n";
   text.reserve(48 << 20);
   while (text.size() < (48u << 20)) text += "0x12, 0x34, 0x56, ";
   const std::string source = temp.Write("large.c", text);
@@ -311,6 +312,25 @@ TEST_F(ConverterProcess, OutOfMemoryNamesTheStepAndTheFile) {
   EXPECT_EQ(end.code, 1);
   EXPECT_EQ(end.err, "quorvel-convert: out of memory while reading '" + source + "'\n");
   EXPECT_FALSE(FileExists(temp.Path("x.bmp")));
+}
+
+TEST_F(ConverterProcess, LargeAsciiSourceIsNeverHeldWhole) {
+#ifdef QUORVEL_TEST_ASAN
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit this test sets";
+#endif
+  // The same 48 MB as above, all ASCII: read and scanned piece by piece, it needs the store
+  // and the picture, not the source's size again (holding it would take 48 of the 40 MB).
+  std::string text;
+  text.reserve(48 << 20);
+  while (text.size() < (48u << 20)) text += "0x12, 0x34, 0x56, ";
+  const std::string source = temp.Write("large.c", text);
+  ProcessSetup setup{{"-q", "--width", "4", "--height", "1", "--bmp", temp.Path("x.bmp"), source}};
+  setup.memoryLimit = rlim_t{40} << 20;
+  const ProcessEnd end = RunProcess(setup);
+  ASSERT_TRUE(end.exited) << "ended by signal " << end.signal;
+  EXPECT_EQ(end.code, 0) << end.err;
+  EXPECT_EQ(end.err, "");
+  EXPECT_TRUE(FileExists(temp.Path("x.bmp")));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <memory>
+#include <new>
 #include <tuple>
 #include <vector>
 
@@ -41,6 +44,29 @@ TEST(ValueStore, ResetClearsOnlyTheFirstEntries) {
   EXPECT_EQ(store->ValueBuffer[ClearedValues - 1], 0);
   EXPECT_EQ(store->ValueBuffer[ClearedValues], 9) << "stale entries from ClearedValues on stay";
   EXPECT_EQ(store->ValueBuffer[MaxValues - 1], 9);
+}
+
+TEST(ValueStore, UntouchedPagesAreThoseNeverReadNorWritten) {
+#ifndef __linux__
+  GTEST_SKIP() << "only Linux tells which pages were never touched";
+#endif
+  // A store in fresh anonymous memory, its entries left as the system gives them (zeros).
+  void* memory = ::mmap(nullptr, sizeof(ValueStore), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  ::madvise(memory, sizeof(ValueStore), MADV_NOHUGEPAGE);  // a huge page would touch its neighbours too
+  auto* store = new (memory) ValueStore;
+  store->ValueBuffer[5 * StorePageEntries + 3] = 7;                                  // written
+  volatile std::int32_t read = store->ValueBuffer[9 * StorePageEntries];              // only read
+  (void)read;
+  const std::vector<bool> pages = store->UntouchedPages(4 * StorePageEntries, 8 * StorePageEntries);
+  const std::vector<bool> expected = {true, false, true, true, true, false, true, true};
+  EXPECT_EQ(pages, expected);
+  store->ResetForPass();
+  EXPECT_EQ(store->ValueBuffer[5 * StorePageEntries + 3], 0) << "a written page is cleared";
+  EXPECT_TRUE(store->UntouchedPages(0, 4 * StorePageEntries) == std::vector<bool>(4, true))
+      << "the reset neither reads nor writes untouched pages";
+  store->~ValueStore();
+  ::munmap(memory, sizeof(ValueStore));
 }
 
 TEST(ValueStore, PixelCountIsOneMoreThanWholeTriples) {

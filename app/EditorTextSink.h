@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Utf8SourceReader.h"
+
+class QsciScintilla;
+
+namespace quorvel {
+
+/// Puts a source into the editor as it is read: its UTF-8 pieces go straight into the
+/// editor's buffer, with no copy of the whole text on the way and none in the undo history.
+/// Ends with the text as setText would leave it: caret at the start, nothing to undo.
+class EditorTextSink : public Utf8TextSink {
+ public:
+  /// Empties the editor.
+  explicit EditorTextSink(QsciScintilla* editor);
+  ~EditorTextSink() override;
+  EditorTextSink(const EditorTextSink&) = delete;
+  EditorTextSink& operator=(const EditorTextSink&) = delete;
+
+  void Expect(std::size_t bytes) override;
+  void Append(std::string_view utf8) override;
+  void Truncate(std::size_t size) override;
+
+ private:
+  QsciScintilla* editor_;
+  long modEventMask_ = 0;
+};
+
+}  // namespace quorvel

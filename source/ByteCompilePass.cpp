@@ -1,0 +1,107 @@
+#include "ByteCompilePass.h"
+
+#include <algorithm>
+#include <string>
+
+#include "PassLog.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::int64_t kSecureStep = std::int64_t{1} << 20;
+
+}  // namespace
+
+std::optional<bool> RunCompilePassOnBytes(ValueStore& store, std::string_view bytes, OperationLog& log) {
+  AsciiSourceCheck check;
+  if (!check.Feed(bytes) || !check.Eligible()) return std::nullopt;
+
+  passlog::Banner(log);
+  std::u16string().swap(store.SourceText);
+  store.ResetForPass();
+  passlog::Cleared(log);
+  if (bytes.empty()) {
+    passlog::EmptySource(log);
+    return false;
+  }
+  passlog::Loading(log);
+  passlog::Merged(log, check.ScannedLength());
+  HexByteScanner scanner(store);
+  scanner.Feed(bytes);
+  const ScanResult scan = scanner.Finish();
+  store.ValueCount = scan.Count;
+  passlog::AfterScan(log, scan, store.ValueCount);
+  return true;
+}
+
+void ByteCompilePass::SecureEntries(std::int64_t end) {
+  if (end <= secured_) return;
+  // Ahead in steps of a million entries, so that the system is asked about untouched pages a
+  // few times a pass; each page is judged once, before the scan writes into it.
+  end = std::min<std::int64_t>((end + kSecureStep - 1) / kSecureStep * kSecureStep, MaxValues);
+  const std::vector<bool> untouched = store_.UntouchedPages(secured_, end - secured_);
+  for (std::size_t k = 0; secured_ < end; secured_ += StorePageEntries, ++k) {
+    if (untouched[k] || store_.AllZero(secured_, StorePageEntries)) continue;
+    // The entries first: should the index not fit in memory, Abandon never reads past them.
+    const std::int32_t* page = store_.ValueBuffer + secured_;
+    saved_.insert(saved_.end(), page, page + StorePageEntries);
+    savedPages_.push_back(static_cast<std::int32_t>(secured_ / StorePageEntries));
+  }
+}
+
+void ByteCompilePass::Begin() {
+  begun_ = true;
+  // The reset, undoable: the cleared entries are saved first.
+  SecureEntries(ClearedValues);
+  for (const std::int32_t page : savedPages_) {
+    const std::int64_t first = std::int64_t{page} * StorePageEntries;
+    std::fill_n(store_.ValueBuffer + first, std::min<std::int64_t>(StorePageEntries, MaxValues - first), 0);
+  }
+}
+
+bool ByteCompilePass::Feed(std::string_view bytes) {
+  if (!check_.Feed(bytes)) return false;
+  if (!begun_) Begin();
+  SecureEntries(scanner_.WriteBound(bytes.size()));
+  scanner_.Feed(bytes);
+  return true;
+}
+
+bool ByteCompilePass::Finish(OperationLog& log) {
+  if (!begun_) Begin();
+  const ScanResult scan = scanner_.Finish();
+  std::vector<std::int32_t>().swap(saved_);
+  std::vector<std::int32_t>().swap(savedPages_);
+
+  passlog::Banner(log);
+  std::u16string().swap(store_.SourceText);
+  passlog::Cleared(log);
+  const std::uint64_t length = check_.ScannedLength();
+  if (length == 0) {
+    passlog::EmptySource(log);
+    return false;
+  }
+  passlog::Loading(log);
+  passlog::Merged(log, length);
+  store_.ValueCount = scan.Count;
+  passlog::AfterScan(log, scan, store_.ValueCount);
+  return true;
+}
+
+void ByteCompilePass::Abandon() {
+  // The scan wrote below its bound only, into secured pages; every secured page not saved
+  // was all zero.
+  std::fill_n(store_.ValueBuffer, std::min(scanner_.WriteBound(0), secured_), 0);
+  for (std::size_t k = 0; k < savedPages_.size(); ++k) {
+    const std::int64_t first = std::int64_t{savedPages_[k]} * StorePageEntries;
+    const std::int64_t entries = std::min<std::int64_t>(StorePageEntries, MaxValues - first);
+    std::copy_n(saved_.data() + k * StorePageEntries, entries, store_.ValueBuffer + first);
+  }
+  std::vector<std::int32_t>().swap(saved_);
+  std::vector<std::int32_t>().swap(savedPages_);
+  secured_ = 0;
+  begun_ = false;
+}
+
+}  // namespace quorvel
