@@ -81,9 +81,7 @@ struct StandardInput {
   std::istream* Stream = nullptr;
   int Descriptor = 0;  // when Stream is null; negative: closed at start
 
-  SourceInput Read() const {
-    return Stream ? SourceInput::FromStream(*Stream) : SourceInput::FromDescriptor(Descriptor);
-  }
+  SourceInput Read() const { return Stream ? SourceInput::FromStream(*Stream) : SourceInput::FromDescriptor(Descriptor); }
 };
 
 /// Why standard input could not be read, in the user's terms.
@@ -101,8 +99,7 @@ std::u16string LoadSource(const std::string& source, const StandardInput& standa
                                (source == "-" ? StandardInputReason(input) : Reason(input.Error())));
   std::optional<std::u16string> text;
   if (!input.HoldsNul()) text = DecodeSourceBytes(input.Bytes());
-  if (!text)
-    Fail(ConvertFileError, "cannot read " + SourceName(source) + ": it holds a NUL byte, so it is no source text");
+  if (!text) Fail(ConvertFileError, "cannot read " + SourceName(source) + ": it holds a NUL byte, so it is no source text");
   return std::move(*text);
 }
 
@@ -133,14 +130,12 @@ void SaveTexture(const std::string& fileName, const ValueStore& store, const std
     result = SaveTextureFile(fileName, store, widthText, heightText, log, {}, TextureFailureKeeps::OldFile);
   } catch (const ETextureWriteError& error) {
     // The run-time's code names a full disk well; any other cause by its errno.
-    Fail(ConvertFileError,
-         "cannot write " + Quoted(fileName) + ": " + (error.Cause == ENOSPC ? error.Message() : Reason(error.Cause)));
+    Fail(ConvertFileError, "cannot write " + Quoted(fileName) + ": " +
+                               (error.Cause == ENOSPC ? error.Message() : Reason(error.Cause)));
   }
   switch (result.Outcome) {
-    case TextureSaveOutcome::Completed:
-      return;
-    case TextureSaveOutcome::NotParsed:
-      Fail(ConvertNothingDrawn, "cannot save the texture before parsing");
+    case TextureSaveOutcome::Completed: return;
+    case TextureSaveOutcome::NotParsed: Fail(ConvertNothingDrawn, "cannot save the texture before parsing");
     case TextureSaveOutcome::TooLarge:
       Fail(ConvertNothingDrawn, "cannot save the texture: " + std::to_string(width) + " x " + std::to_string(height) +
                                     " pixels need more than 2147483647 bytes");
@@ -170,15 +165,12 @@ void CheckOutputs(const ConvertOptions& options, const StandardInput& standardIn
   const Output outputs[] = {{"--bmp", &options.BmpFile}, {"--png", &options.PngFile}, {"--tex", &options.TexFile}};
   for (const Output& output : outputs)
     if (*output.file && **output.file == "-")
-      Fail(ConvertUsageError,
-           std::string(output.option) +
-               " '-': a picture does not go to standard output; name a file ('./-' for a file named '-')");
+      Fail(ConvertUsageError, std::string(output.option) +
+                                  " '-': a picture does not go to standard output; name a file ('./-' for a file named '-')");
 
   std::optional<FileIdentity> source;
-  if (options.Source != "-")
-    source = IdentityOf(options.Source);
-  else if (!standardInput.Stream && standardInput.Descriptor >= 0)
-    source = IdentityOfOpen(standardInput.Descriptor);
+  if (options.Source != "-") source = IdentityOf(options.Source);
+  else if (!standardInput.Stream && standardInput.Descriptor >= 0) source = IdentityOfOpen(standardInput.Descriptor);
 
   std::vector<NamedOutput> named;
   for (const Output& output : outputs)
