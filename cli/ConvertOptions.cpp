@@ -18,16 +18,11 @@ bool TakesValue(std::string_view name) {
 
 /// Stores the value of an option that TakesValue.
 void SetValue(ConvertOptions& options, std::string_view name, std::string value) {
-  if (name == "--width")
-    options.WidthText = std::move(value);
-  else if (name == "--height")
-    options.HeightText = std::move(value);
-  else if (name == "--bmp")
-    options.BmpFile = std::move(value);
-  else if (name == "--tex")
-    options.TexFile = std::move(value);
-  else
-    options.PngFile = std::move(value);
+  if (name == "--width") options.WidthText = std::move(value);
+  else if (name == "--height") options.HeightText = std::move(value);
+  else if (name == "--bmp") options.BmpFile = std::move(value);
+  else if (name == "--tex") options.TexFile = std::move(value);
+  else options.PngFile = std::move(value);
 }
 
 ArgumentParse Failed(std::string error) { return {ConvertOptions{}, std::move(error)}; }

@@ -362,10 +362,8 @@ int Run(const std::vector<std::string>& args, const StandardInput& standardInput
   if (options.Help || options.Version) {
     // The text is the whole job here: one that does not arrive is a failed write, not success.
     errno = 0;
-    if (options.Help)
-      out << ConvertUsage();
-    else
-      out << kProgram << ' ' << QUORVEL_VERSION << '\n';
+    if (options.Help) out << ConvertUsage();
+    else out << kProgram << ' ' << QUORVEL_VERSION << '\n';
     out.flush();
     if (out) return ConvertDone;
     const int error = errno;
