@@ -26,6 +26,12 @@ void FreshValueStore::Map() {
   // process's static one is, for the price of the pages a conversion touches.
   void* block = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  // Every pass reads the first ClearedValues entries (4 MiB) to clear them: on 4 KiB pages
+  // that is a thousand faults per source, most of a small source's time. Huge pages read as
+  // the one shared huge zero page until written. Only advice: without it the store is the same.
+  ::madvise(block, kBytes, MADV_HUGEPAGE);
+#endif
 #else
   // calloc of a block this large takes fresh pages from the system, which it knows are zero.
   void* block = std::calloc(1, kBytes);
