@@ -149,8 +149,8 @@ ArgumentParse ParseConvertArguments(const std::vector<std::string>& args) {
 
 std::string ConvertUsage() {
   return "Usage: quorvel-convert [options] SOURCE\n"
-         "       quorvel-convert [options] --out-dir DIR --bmp|--png|--tex SOURCE...\n"
-         "       quorvel-convert --to-c FILE [options] PICTURE  (see --to-c --help)\n"
+         "  or:  quorvel-convert [options] --out-dir DIR --bmp|--png|--tex SOURCE...\n"
+         "  or:  quorvel-convert --to-c FILE [options] PICTURE  (see --to-c --help)\n"
          "\n"
          "Turns a texture kept in C or C++ source (hexadecimal literals, one per colour\n"
          "component: red, green, blue in turn) into a picture, exactly as Quorvel's\n"
