@@ -118,7 +118,7 @@ ArgumentParse ParseConvertArguments(const std::vector<std::string>& args) {
         return Failed("option '" + name + "' needs a value");
       }
       if (name == "--out-dir") {
-        // Only reached after "--" was stepped over as another option's value.
+        // Unseen by AsksForOutDir only behind a "--" that was another option's value.
         if (!toFolder) return Failed("option '--out-dir' must come before '--'");
         if (options.OutDir) return Failed("option '--out-dir' given twice");
         if (value.empty()) return Failed("option '--out-dir' needs a folder name");
