@@ -264,9 +264,14 @@ struct SourceReport {
 /// One source of a run with an output folder, on a store as fresh as a new process's. Its log
 /// and message are kept for the reporting thread, so that the sources' blocks never mix.
 SourceReport ConvertInBatch(const ConvertOptions& options, const BatchFile& file, FreshValueStore& store) {
-  ConvertOptions one = options;
+  // What a run on this source alone is asked (not a copy of every source's name: a run over
+  // many sources would copy them all for each).
+  ConvertOptions one;
   one.Source = file.Source;
   one.Sources = {file.Source};
+  one.WidthText = options.WidthText;
+  one.HeightText = options.HeightText;
+  one.Quiet = options.Quiet;
   one.BmpFile = file.BmpFile;
   one.PngFile = file.PngFile;
   one.TexFile = file.TexFile;
