@@ -2,6 +2,10 @@
 // its own, in a new process, writes for that source.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <string.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,18 @@ std::string Repeated(const char* literal, int values) {
   for (int i = 0; i < values; ++i) {
     text += literal;
     text += i % 16 == 15 ? ",\n" : ", ";
+  }
+  return text + "};\n";
+}
+
+/// A C array of `pixels` triples, pixel k = (k mod 256, k div 256 mod 256, 0x55).
+std::string GeneratedSource(int pixels) {
+  std::string text = "const unsigned char t[] = {\n";
+  char literal[24];
+  for (int k = 0; k < pixels; ++k) {
+    std::snprintf(literal, sizeof literal, "0x%02x, 0x%02x, 0x55,", k & 255, (k >> 8) & 255);
+    text += literal;
+    text += k % 4 == 3 ? "\n" : " ";
   }
   return text + "};\n";
 }
@@ -65,5 +81,54 @@ TEST(BatchProcess, ASmallSourceAfterALargeOneOnOneThreadIsWrittenAsByAProcessOfI
   ASSERT_GE(bmp.size(), at + 8);
   EXPECT_EQ(bmp.substr(at, 8), std::string("\x11\x11\x11\0\0\0\0\0", 8));
 }
+
+class BatchSignal : public ::testing::TestWithParam<int> {};
+
+// A signal while several threads write: every temporary of every thread is removed, and each
+// output is its old file or the whole new one.
+TEST_P(BatchSignal, LeavesOldOrWholeFilesAndNoTemporary) {
+  const int signalNumber = GetParam();
+  TempFolder temp;
+  const std::string text = GeneratedSource(512 * 512);
+  const Args size = {"--width", "1024", "--height", "1024"};
+  Args reference = {"-q", "--bmp", temp.Path("reference.bmp")};
+  reference.insert(reference.end(), size.begin(), size.end());
+  reference.push_back(temp.Write("reference.c", text));
+  ASSERT_EQ(RunProcess({reference}).code, 0);
+  const std::string complete = ReadOrEmpty(temp.Path("reference.bmp"));
+
+  std::filesystem::create_directory(temp.Path("out"));
+  const std::string old = "keep me";
+  Args run = {"--jobs", "3", "--out-dir", temp.Path("out"), "--bmp"};
+  run.insert(run.end(), size.begin(), size.end());
+  std::vector<std::string> outputs;
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "s" + std::to_string(i);
+    run.push_back(temp.Write(name + ".c", text));
+    outputs.push_back(temp.Write("out/" + name + ".bmp", old));
+  }
+  ProcessSetup setup{run};
+  bool sent = false;
+  // The first source's block arrives once it is written; the others are on their way then.
+  setup.onError = [&](const std::string& err, int pid) {
+    if (!sent && err.find("[i] Converting") != std::string::npos) {
+      kill(pid, signalNumber);
+      sent = true;
+    }
+  };
+  const ProcessEnd end = RunProcess(setup);
+  ASSERT_FALSE(end.hung);
+  ASSERT_TRUE(sent);
+  EXPECT_TRUE(end.signal == signalNumber || (end.exited && end.code == 0)) << end.signal << " " << end.code;
+  for (const std::string& output : outputs) {
+    const std::string after = ReadOrEmpty(output);
+    EXPECT_TRUE(after == old || after == complete) << output << ": a cut file of " << after.size() << " bytes";
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(temp.Path("out")))
+    EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path() << " left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BatchSignal, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
