@@ -176,7 +176,7 @@ std::string ConvertUsage() {
          "                  NAME being the source's file name without its last\n"
          "                  extension (textures/wood.c gives DIR/wood.bmp)\n"
          "  --jobs N        with --out-dir: convert N sources at once (default: one for\n"
-         "                  each usable processor core)\n"
+         "                  each usable processor core; at most 64)\n"
          "  -q, --quiet     do not write the operation log\n"
          "  -h, --help      show this text and stop\n"
          "      --version   show the version and stop\n"

@@ -324,7 +324,10 @@ int RunBatch(const ConvertOptions& options, std::ostream& err) {
     return ConvertFileError;
   }
 
-  const unsigned workers = options.Jobs != 0 ? options.Jobs : UsableProcessors();
+  // At most 64 at once: the writers' cleanup on a signal keeps the names of 64 temporaries, and
+  // each thread has one at a time (more threads would also only share the disk).
+  constexpr unsigned kMostWorkers = 64;
+  const unsigned workers = std::min(options.Jobs != 0 ? options.Jobs : UsableProcessors(), kMostWorkers);
   const std::size_t count = plan.Files.size();
   std::vector<std::unique_ptr<FreshValueStore>> stores(std::min<std::size_t>(std::max(1u, workers), count));
   std::vector<SourceReport> reports(count);
@@ -336,8 +339,8 @@ int RunBatch(const ConvertOptions& options, std::ostream& err) {
           if (!stores[worker]) stores[worker] = std::make_unique<FreshValueStore>();
           reports[job] = ConvertInBatch(options, plan.Files[job], *stores[worker]);
         } catch (const std::bad_alloc&) {
-          reports[job] = {ConvertNothingDrawn, std::string(kProgram) + ": " + Quoted(plan.Files[job].Source) +
-                                                   ": out of memory while making a value store\n"};
+          reports[job] = {ConvertNothingDrawn,
+                          std::string(kProgram) + ": " + Quoted(plan.Files[job].Source) + ": out of memory\n"};
         }
       },
       [&](std::size_t job) {
