@@ -55,7 +55,8 @@ TEST(BatchProcess, ASmallSourceAfterALargeOneOnOneThreadIsWrittenAsByAProcessOfI
   const std::string small = temp.Write("small.c", Repeated("0x11", 1048575));
   // 349,526 pixels at 2048 a row: the last one is (1365, 170).
   const Args size = {"--width", "2048", "--height", "171"};
-  Args alone = {"-q", "--bmp", temp.Path("alone.bmp"), "--png", temp.Path("alone.png"), "--tex", temp.Path("alone.tex")};
+  Args alone = {"-q",  "--bmp", temp.Path("alone.bmp"), "--png", temp.Path("alone.png"),
+                "--tex", temp.Path("alone.tex")};
   alone.insert(alone.end(), size.begin(), size.end());
   alone.push_back(small);
   const ProcessEnd single = RunProcess({alone});

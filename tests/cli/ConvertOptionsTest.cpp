@@ -96,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         // With an output folder the names come from the sources: a name given is a mistake.
         UsageCase{"kindWithFileName", {"--out-dir", "o", "--bmp=x.bmp", "a.c"},
                   "option '--bmp' takes no file name with --out-dir: the names come from the sources"},
-        UsageCase{"folderWithoutKind", {"--out-dir", "o", "a.c", "b.c"}, "no output asked for: give --bmp, --tex or --png"},
+        UsageCase{"folderWithoutKind", {"--out-dir", "o", "a.c", "b.c"},
+                  "no output asked for: give --bmp, --tex or --png"},
         UsageCase{"folderTwice", {"--out-dir", "o", "--out-dir=p", "--png", "a.c"}, "option '--out-dir' given twice"},
         UsageCase{"folderEmpty", {"--out-dir=", "--png", "a.c"}, "option '--out-dir' needs a folder name"},
         UsageCase{"folderForgotten", {"--out-dir", "--png", "a.c"},
@@ -105,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "option '--jobs' needs a whole number from 1 on, not '0'"},
         UsageCase{"jobsNotANumber", {"--out-dir", "o", "--jobs=2x", "--png", "a.c"},
                   "option '--jobs' needs a whole number from 1 on, not '2x'"},
-        UsageCase{"jobsWithoutFolder", {"--jobs", "2", "--png", "p.png", "a.c"}, "option '--jobs' works with --out-dir only"}),
+        UsageCase{"jobsWithoutFolder", {"--jobs", "2", "--png", "p.png", "a.c"},
+                  "option '--jobs' works with --out-dir only"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FolderCase {
@@ -140,15 +142,18 @@ TEST_P(FolderArguments, MakeTheKindsFlagsAndTakeEverySource) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FolderArguments,
     ::testing::Values(
-        FolderCase{"folderFirst", {"--out-dir", "o", "--bmp", "a.c", "b.c"}, {"a.c", "b.c"}, "o", true, false, false, 0},
+        FolderCase{"folderFirst", {"--out-dir", "o", "--bmp", "a.c", "b.c"}, {"a.c", "b.c"}, "o", true, false, false,
+                   0},
         // Found wherever it stands, so a kind before it takes no file name either.
-        FolderCase{"folderLast", {"--png", "a.c", "--tex", "b.c", "--out-dir=o/p"}, {"a.c", "b.c"}, "o/p", false, true, true, 0},
-        FolderCase{"oneSource", {"--out-dir", "o", "--bmp", "--png", "--tex", "a.c"}, {"a.c"}, "o", true, true, true, 0},
+        FolderCase{"folderLast", {"--png", "a.c", "--tex", "b.c", "--out-dir=o/p"}, {"a.c", "b.c"}, "o/p", false,
+                   true, true, 0},
+        FolderCase{"oneSource", {"--out-dir", "o", "--bmp", "--png", "--tex", "a.c"}, {"a.c"}, "o", true, true, true,
+                   0},
         FolderCase{"kindTwice", {"--out-dir", "o", "--bmp", "--bmp", "a.c"}, {"a.c"}, "o", true, false, false, 0},
         FolderCase{"jobs", {"--jobs", "3", "--out-dir", "o", "--tex", "a.c"}, {"a.c"}, "o", false, false, true, 3},
         // After "--" every argument is a source, one spelt like the folder option too.
-        FolderCase{"afterDashDash", {"--out-dir", "o", "--bmp", "--", "--out-dir", "-q"}, {"--out-dir", "-q"}, "o", true,
-                   false, false, 0},
+        FolderCase{"afterDashDash", {"--out-dir", "o", "--bmp", "--", "--out-dir", "-q"}, {"--out-dir", "-q"}, "o",
+                   true, false, false, 0},
         // A negative width is the width's value, not an option.
         FolderCase{"widthValueSteppedOver", {"--width", "-3", "--out-dir", "o", "--bmp", "a.c"}, {"a.c"}, "o", true,
                    false, false, 0}),
