@@ -256,7 +256,9 @@ TEST_P(Refusals, TouchNothing) {
   EXPECT_EQ(run.Err, "quorvel-convert: " + expected + "\n");
   EXPECT_EQ(ReadOrEmpty(a), kGood);
   EXPECT_EQ(ReadOrEmpty(z), kGood);
-  if (!folderThere) EXPECT_FALSE(std::filesystem::exists(temp.Path("out"))) << "the folder was made";
+  if (!folderThere) {
+    EXPECT_FALSE(std::filesystem::exists(temp.Path("out"))) << "the folder was made";
+  }
   for (const char* name : {"out/a.bmp", "out/z.bmp", "a.bmp", "z.bmp"})
     EXPECT_FALSE(std::filesystem::is_regular_file(temp.Path(name)) && !std::filesystem::is_symlink(temp.Path(name)))
         << name << " was written";

@@ -16,6 +16,13 @@ namespace {
 
 using Args = std::vector<std::string>;
 
+/// The converter on the arguments, standard input /dev/null.
+ProcessEnd Run(const Args& args) {
+  ProcessSetup setup;
+  setup.args = args;
+  return RunProcess(setup);
+}
+
 /// `values` literals, all `literal`, as one C array.
 std::string Repeated(const char* literal, int values) {
   std::string text = "const unsigned char t[] = {\n";
@@ -59,14 +66,14 @@ TEST(BatchProcess, ASmallSourceAfterALargeOneOnOneThreadIsWrittenAsByAProcessOfI
                 "--tex", temp.Path("alone.tex")};
   alone.insert(alone.end(), size.begin(), size.end());
   alone.push_back(small);
-  const ProcessEnd single = RunProcess({alone});
+  const ProcessEnd single = Run(alone);
   ASSERT_FALSE(single.hung);
   ASSERT_EQ(single.code, 0) << single.err;
 
   Args batch = {"-q", "--jobs", "1", "--out-dir", temp.Path("out"), "--bmp", "--png", "--tex"};
   batch.insert(batch.end(), size.begin(), size.end());
   batch.insert(batch.end(), {large, small});
-  const ProcessEnd end = RunProcess({batch});
+  const ProcessEnd end = Run(batch);
   ASSERT_FALSE(end.hung);
   ASSERT_EQ(end.code, 0) << end.err;
   for (const char* kind : {"bmp", "png", "tex"}) {
@@ -95,7 +102,7 @@ TEST_P(BatchSignal, LeavesOldOrWholeFilesAndNoTemporary) {
   Args reference = {"-q", "--bmp", temp.Path("reference.bmp")};
   reference.insert(reference.end(), size.begin(), size.end());
   reference.push_back(temp.Write("reference.c", text));
-  ASSERT_EQ(RunProcess({reference}).code, 0);
+  ASSERT_EQ(Run(reference).code, 0);
   const std::string complete = ReadOrEmpty(temp.Path("reference.bmp"));
 
   std::filesystem::create_directory(temp.Path("out"));
@@ -108,7 +115,8 @@ TEST_P(BatchSignal, LeavesOldOrWholeFilesAndNoTemporary) {
     run.push_back(temp.Write(name + ".c", text));
     outputs.push_back(temp.Write("out/" + name + ".bmp", old));
   }
-  ProcessSetup setup{run};
+  ProcessSetup setup;
+  setup.args = run;
   bool sent = false;
   // The first source's block arrives once it is written; the others are on their way then.
   setup.onError = [&](const std::string& err, int pid) {
