@@ -17,7 +17,7 @@ namespace {
 using Args = std::vector<std::string>;
 
 /// The converter on the arguments, standard input /dev/null.
-ProcessEnd Run(const Args& args) {
+ProcessEnd RunWith(const Args& args) {
   ProcessSetup setup;
   setup.args = args;
   return RunProcess(setup);
@@ -66,14 +66,14 @@ TEST(BatchProcess, ASmallSourceAfterALargeOneOnOneThreadIsWrittenAsByAProcessOfI
                 "--tex", temp.Path("alone.tex")};
   alone.insert(alone.end(), size.begin(), size.end());
   alone.push_back(small);
-  const ProcessEnd single = Run(alone);
+  const ProcessEnd single = RunWith(alone);
   ASSERT_FALSE(single.hung);
   ASSERT_EQ(single.code, 0) << single.err;
 
   Args batch = {"-q", "--jobs", "1", "--out-dir", temp.Path("out"), "--bmp", "--png", "--tex"};
   batch.insert(batch.end(), size.begin(), size.end());
   batch.insert(batch.end(), {large, small});
-  const ProcessEnd end = Run(batch);
+  const ProcessEnd end = RunWith(batch);
   ASSERT_FALSE(end.hung);
   ASSERT_EQ(end.code, 0) << end.err;
   for (const char* kind : {"bmp", "png", "tex"}) {
@@ -102,7 +102,7 @@ TEST_P(BatchSignal, LeavesOldOrWholeFilesAndNoTemporary) {
   Args reference = {"-q", "--bmp", temp.Path("reference.bmp")};
   reference.insert(reference.end(), size.begin(), size.end());
   reference.push_back(temp.Write("reference.c", text));
-  ASSERT_EQ(Run(reference).code, 0);
+  ASSERT_EQ(RunWith(reference).code, 0);
   const std::string complete = ReadOrEmpty(temp.Path("reference.bmp"));
 
   std::filesystem::create_directory(temp.Path("out"));
