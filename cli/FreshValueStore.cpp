@@ -16,8 +16,6 @@ constexpr std::size_t kBytes = sizeof(ValueStore);
 
 }  // namespace
 
-FreshValueStore::FreshValueStore() { Map(); }
-
 FreshValueStore::~FreshValueStore() { Unmap(); }
 
 void FreshValueStore::Map() {

@@ -14,8 +14,8 @@ namespace quorvel {
 /// time, and making the store new gives back only the pages a conversion wrote.
 class FreshValueStore {
  public:
-  /// Throws std::bad_alloc when the memory cannot be had.
-  FreshValueStore();
+  /// Holds no memory until the first Renew().
+  FreshValueStore() = default;
   ~FreshValueStore();
   FreshValueStore(const FreshValueStore&) = delete;
   FreshValueStore& operator=(const FreshValueStore&) = delete;
@@ -23,8 +23,6 @@ class FreshValueStore {
   /// The store, all zero, ValueCount 0, not parsed, no SourceText. The reference from an
   /// earlier call is invalid afterwards. Throws std::bad_alloc when the memory cannot be had.
   ValueStore& Renew();
-
-  ValueStore& Store() { return *store_; }
 
  private:
   void Map();
