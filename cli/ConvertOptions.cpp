@@ -7,7 +7,7 @@ namespace quorvel {
 
 namespace {
 
-constexpr std::string_view kValueOptions[] = {"--width", "--height", "--bmp", "--tex", "--png"};
+constexpr std::string_view kValueOptions[] = {"--width", "--height", "--bmp", "--tex", "--png", "--out-dir", "--jobs"};
 constexpr std::string_view kFlagOptions[] = {"-q", "--quiet", "-h", "--help", "--version"};
 
 bool TakesValue(std::string_view name) {
@@ -38,25 +38,48 @@ bool IsOption(std::string_view arg) {
 
 bool IsOutputOption(std::string_view name) { return name == "--bmp" || name == "--tex" || name == "--png"; }
 
+/// Whether the arguments ask for an output folder: that decides, before the real reading,
+/// whether --bmp, --png and --tex take a file name. The values of --width and --height are
+/// stepped over, so "--width --out-dir" stays the missing width it is.
+bool AsksForOutDir(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") return false;
+    if (arg == "--out-dir" || arg.starts_with("--out-dir=")) return true;
+    if ((arg == "--width" || arg == "--height") && i + 1 < args.size() && !IsOption(args[i + 1])) ++i;
+  }
+  return false;
+}
+
+/// --jobs: a whole number of at least 1, in decimal.
+bool ParseJobs(const std::string& text, unsigned& jobs) {
+  if (text.empty() || text.size() > 6) return false;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value == 0) return false;
+  jobs = value;
+  return true;
+}
+
 }  // namespace
 
 ArgumentParse ParseConvertArguments(const std::vector<std::string>& args) {
   ArgumentParse parse;
   ConvertOptions& options = parse.Options;
-  bool haveSource = false;
+  const bool toFolder = AsksForOutDir(args);
   bool optionsEnded = false;
   std::string seenOutputs;  // the output options met so far
-  const auto takeSource = [&](const std::string& arg) {
-    if (haveSource) return false;
-    options.Source = arg;
-    haveSource = true;
-    return true;
-  };
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
-      if (!takeSource(arg)) return Failed("more than one SOURCE: '" + options.Source + "' and '" + arg + "'");
+      if (!options.Sources.empty() && !toFolder)
+        return Failed("more than one SOURCE: '" + options.Sources.front() + "' and '" + arg +
+                      "'; several sources are converted with --out-dir DIR");
+      options.Sources.push_back(arg);
       continue;
     }
     if (arg == "--") {
@@ -69,19 +92,43 @@ ArgumentParse ParseConvertArguments(const std::vector<std::string>& args) {
       return parse;
     } else if (arg == "-q" || arg == "--quiet") {
       options.Quiet = true;
+    } else if (toFolder && IsOutputOption(arg)) {
+      // A kind to write for every source; repeating it loses nothing.
+      if (arg == "--bmp")
+        options.WriteBmp = true;
+      else if (arg == "--tex")
+        options.WriteTex = true;
+      else
+        options.WritePng = true;
     } else {
       const std::size_t equals = arg.find('=');
       const std::string name = arg.substr(0, equals);
       if (!TakesValue(name)) return Failed("unknown option '" + name + "'");
+      if (toFolder && IsOutputOption(name))
+        return Failed("option '" + name + "' takes no file name with --out-dir: the names come from the sources");
       std::string value;
       if (equals != std::string::npos) {
         value = arg.substr(equals + 1);
       } else if (i + 1 < args.size()) {
         if (IsOption(args[i + 1]))
-          return Failed("option '" + name + "' needs a value, but the next argument is the option '" + args[i + 1] + "'");
+          return Failed("option '" + name + "' needs a value, but the next argument is the option '" + args[i + 1] +
+                        "'");
         value = args[++i];
       } else {
         return Failed("option '" + name + "' needs a value");
+      }
+      if (name == "--out-dir") {
+        // Unseen by AsksForOutDir only behind a "--" that was another option's value.
+        if (!toFolder) return Failed("option '--out-dir' must come before '--'");
+        if (options.OutDir) return Failed("option '--out-dir' given twice");
+        if (value.empty()) return Failed("option '--out-dir' needs a folder name");
+        options.OutDir = std::move(value);
+        continue;
+      }
+      if (name == "--jobs") {
+        if (!ParseJobs(value, options.Jobs))
+          return Failed("option '--jobs' needs a whole number from 1 on, not '" + value + "'");
+        continue;
       }
       // One file per kind: a second one would silently replace the first.
       if (IsOutputOption(name) && seenOutputs.find(name) != std::string::npos)
@@ -90,8 +137,10 @@ ArgumentParse ParseConvertArguments(const std::vector<std::string>& args) {
       SetValue(options, name, std::move(value));
     }
   }
-  if (!haveSource) return Failed("no SOURCE given");
+  if (options.Sources.empty()) return Failed("no SOURCE given");
+  options.Source = options.Sources.front();
   if (!options.AnyOutput()) return Failed("no output asked for: give --bmp, --tex or --png");
+  if (options.Jobs != 0 && !options.OutDir) return Failed("option '--jobs' works with --out-dir only");
   for (const auto& [name, file] : {std::pair{"--bmp", &options.BmpFile}, std::pair{"--tex", &options.TexFile},
                                    std::pair{"--png", &options.PngFile}})
     if (*file && (*file)->empty()) return Failed(std::string("option '") + name + "' needs a file name");
@@ -100,7 +149,8 @@ ArgumentParse ParseConvertArguments(const std::vector<std::string>& args) {
 
 std::string ConvertUsage() {
   return "Usage: quorvel-convert [options] SOURCE\n"
-         "       quorvel-convert --to-c FILE [options] PICTURE  (see --to-c --help)\n"
+         "  or:  quorvel-convert [options] --out-dir DIR --bmp|--png|--tex SOURCE...\n"
+         "  or:  quorvel-convert --to-c FILE [options] PICTURE  (see --to-c --help)\n"
          "\n"
          "Turns a texture kept in C or C++ source (hexadecimal literals, one per colour\n"
          "component: red, green, blue in turn) into a picture, exactly as Quorvel's\n"
@@ -120,6 +170,13 @@ std::string ConvertUsage() {
          "  --bmp FILE      write the drawing as [ Save as bitmap ] does (32-bit BMP)\n"
          "  --tex FILE      write the texture as [ Save To Texuture ] does (.tex)\n"
          "  --png FILE      write the drawing as a PNG: the same picture as --bmp\n"
+         "  --out-dir DIR   convert every SOURCE into the folder DIR (made, with its\n"
+         "                  parents, when missing); --bmp, --png and --tex then take\n"
+         "                  no FILE and write DIR/NAME.bmp, DIR/NAME.png, DIR/NAME.tex,\n"
+         "                  NAME being the source's file name without its last\n"
+         "                  extension (textures/wood.c gives DIR/wood.bmp)\n"
+         "  --jobs N        with --out-dir: convert N sources at once (default: one for\n"
+         "                  each usable processor core; at most 64)\n"
          "  -q, --quiet     do not write the operation log\n"
          "  -h, --help      show this text and stop\n"
          "      --version   show the version and stop\n"
@@ -142,6 +199,17 @@ std::string ConvertUsage() {
          "     that is the source file itself or names the same file as another one\n"
          "  3  a file could not be read (a source holding a NUL byte included) or\n"
          "     written, standard output included; the message names it and says why\n"
+         "\n"
+         "Several sources (--out-dir): a source that fails does not stop the others.\n"
+         "Before anything is read or written, the run ends with status 2 for \"-\" as a\n"
+         "SOURCE (no name to give its files), two sources that would give one output\n"
+         "name (both are named), an output that is one of the sources or the same file\n"
+         "as another output, and with status 1 for a --width or --height that is no\n"
+         "number; with status 3 when DIR cannot be made. Otherwise the status is the\n"
+         "highest of the sources': 3 when any file could not be read or written, else\n"
+         "1 when any source had nothing to draw or failed to convert, else 0. Each\n"
+         "source's log lines and messages come as one block, in the order of the\n"
+         "sources on the command line; every message names its source.\n"
          "\n"
          "Image arrays in other layouts (RGB565, 1-bit, LVGL, GIMP, XBM, XPM, ...) are read by\n"
          "'quorvel-convert --list SOURCE' and '--decode SOURCE': see '--decode --help'.\n";

@@ -4,16 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <new>
 #include <optional>
+#include <sstream>
+#include <system_error>
 
 #include "AnsiCodePage.h"
+#include "BatchPlan.h"
 #include "BitmapFile.h"
 #include "ByteCompilePass.h"
 #include "CompilePass.h"
@@ -21,7 +26,9 @@
 #include "DecodeCommand.h"
 #include "DecodeOptions.h"
 #include "Errors.h"
+#include "FreshValueStore.h"
 #include "IntConvert.h"
+#include "OrderedJobs.h"
 #include "OutputFiles.h"
 #include "PngFile.h"
 #include "ReplacingFileSink.h"
@@ -185,11 +192,11 @@ void WriteFile(const std::string& fileName, const std::function<void(ByteSink&)>
 
 /// The texture save reads the two texts itself, as the button does; width and height are the
 /// values the view converted them to, for the messages.
-void SaveTexture(const std::string& fileName, const std::string& widthText, const std::string& heightText,
-                 std::int32_t width, std::int32_t height, OperationLog& log) {
+void SaveTexture(const std::string& fileName, const ValueStore& store, const std::string& widthText,
+                 const std::string& heightText, std::int32_t width, std::int32_t height, OperationLog& log) {
   TextureSaveResult result;
   try {
-    result = SaveTextureFile(fileName, Store(), widthText, heightText, log, {}, TextureFailureKeeps::OldFile);
+    result = SaveTextureFile(fileName, store, widthText, heightText, log, {}, TextureFailureKeeps::OldFile);
   } catch (const ETextureWriteError& error) {
     // The run-time's code names a full disk well; any other cause by its errno.
     Fail(ConvertFileError, "cannot write " + Quoted(fileName) + ": " +
@@ -241,8 +248,8 @@ void CheckOutputs(const ConvertOptions& options, const StandardInput& standardIn
   if (!overlap.empty()) Fail(ConvertUsageError, overlap);
 }
 
-void Convert(const ConvertOptions& options, const StandardInput& standardInput, OperationLog& log, std::string& step) {
-  ValueStore& store = Store();
+void Convert(const ConvertOptions& options, ValueStore& store, const StandardInput& standardInput, OperationLog& log,
+             std::string& step) {
   store.IsParsed = CompileSource(options.Source, standardInput, store, log, step);
   if (!store.IsParsed) Fail(ConvertNothingDrawn, SourceName(options.Source) + ": the source is empty: nothing to draw");
 
@@ -275,8 +282,134 @@ void Convert(const ConvertOptions& options, const StandardInput& standardInput, 
   // The save reads the edits as the View left them, so with "256" in place of an empty text.
   if (options.TexFile) {
     step = "writing " + Quoted(*options.TexFile);
-    SaveTexture(*options.TexFile, widthText, heightText, width, height, log);
+    SaveTexture(*options.TexFile, store, widthText, heightText, width, height, log);
   }
+}
+
+/// How one source's conversion ended: the exit code and, unless done, the message.
+struct Outcome {
+  int Code = ConvertDone;
+  std::string Message;
+};
+
+/// Checks the outputs (when asked) and converts, turning every failure into its exit code and
+/// message.
+Outcome ConvertCatching(const ConvertOptions& options, ValueStore& store, const StandardInput& standardInput,
+                        OperationLog& log, bool checkOutputs) {
+  std::string step = "starting";
+  try {
+    if (checkOutputs) CheckOutputs(options, standardInput);
+    Convert(options, store, standardInput, log, step);
+    return {};
+  } catch (const Failure& failure) {
+    return {failure.Code, failure.Message};
+  } catch (const std::bad_alloc&) {
+    return {ConvertNothingDrawn, "out of memory while " + step};
+  } catch (const std::length_error&) {
+    return {ConvertNothingDrawn, "out of memory while " + step + " (more than one block can hold)"};
+  } catch (const Exception& error) {
+    return {ConvertNothingDrawn, ErrorBoxText(error.Message())};
+  } catch (const std::exception& error) {
+    return {ConvertNothingDrawn, error.what()};
+  }
+}
+
+/// What one source of a run with an output folder leaves for the error stream.
+struct SourceReport {
+  int Code = ConvertDone;
+  std::string Block;  // its log lines and message, each ended by "\n"
+};
+
+/// One source of a run with an output folder, on a store as fresh as a new process's. Its log
+/// and message are kept for the reporting thread, so that the sources' blocks never mix.
+SourceReport ConvertInBatch(const ConvertOptions& options, const BatchFile& file, FreshValueStore& store) {
+  // What a run on this source alone is asked (not a copy of every source's name: a run over
+  // many sources would copy them all for each).
+  ConvertOptions one;
+  one.Source = file.Source;
+  one.Sources = {file.Source};
+  one.WidthText = options.WidthText;
+  one.HeightText = options.HeightText;
+  one.Quiet = options.Quiet;
+  one.BmpFile = file.BmpFile;
+  one.PngFile = file.PngFile;
+  one.TexFile = file.TexFile;
+  std::ostringstream block;
+  StreamLog log(block, options.Quiet);
+  log.LogLine("[i] Converting " + Quoted(file.Source));
+  Outcome outcome;
+  try {
+    outcome = ConvertCatching(one, store.Renew(), StandardInput{}, log, false);
+  } catch (const std::bad_alloc&) {
+    outcome = {ConvertNothingDrawn, "out of memory while making a value store"};
+  }
+  if (outcome.Code != ConvertDone) {
+    // Every message names its source; most do already.
+    std::string message = std::move(outcome.Message);
+    if (message.find(Quoted(file.Source)) == std::string::npos) message = Quoted(file.Source) + ": " + message;
+    block << kProgram << ": " << message << '\n';
+  }
+  return {outcome.Code, block.str()};
+}
+
+/// mkdir -p: the folder and any parents missing. Empty when it is there, else why not.
+std::string MakeFolder(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (!error && std::filesystem::is_directory(folder, error)) return {};
+  if (!error) error = std::make_error_code(std::errc::not_a_directory);
+  return "cannot make the folder " + Quoted(folder) + ": " + error.message();
+}
+
+/// Several sources into a folder, on all the usable cores. Status: usage errors and a folder
+/// that cannot be made end the run before any source is read; otherwise the highest status of
+/// the sources (file error 3 over nothing drawn 1 over done 0).
+int RunBatch(const ConvertOptions& options, std::ostream& err) {
+  const BatchPlan plan = PlanBatch(options);
+  if (!plan.Error.empty()) {
+    err << kProgram << ": " << plan.Error << '\n';
+    return ConvertUsageError;
+  }
+  // A size text that is no number would fail every source alike: said once, before any.
+  try {
+    SizeFromText("--width", options.WidthText.empty() ? "256" : options.WidthText);
+    SizeFromText("--height", options.HeightText.empty() ? "256" : options.HeightText);
+  } catch (const Failure& failure) {
+    err << kProgram << ": " << failure.Message << '\n';
+    return failure.Code;
+  }
+  if (const std::string error = MakeFolder(*options.OutDir); !error.empty()) {
+    err << kProgram << ": " << error << '\n';
+    return ConvertFileError;
+  }
+
+  // At most 64 at once: the writers' cleanup on a signal keeps the names of 64 temporaries, and
+  // each thread has one at a time (more threads would also only share the disk).
+  constexpr unsigned kMostWorkers = 64;
+  const unsigned workers = std::min(options.Jobs != 0 ? options.Jobs : UsableProcessors(), kMostWorkers);
+  const std::size_t count = plan.Files.size();
+  std::vector<std::unique_ptr<FreshValueStore>> stores(std::min<std::size_t>(std::max(1u, workers), count));
+  std::vector<SourceReport> reports(count);
+  int worst = ConvertDone;
+  RunOrderedJobs(
+      count, workers,
+      [&](std::size_t job, unsigned worker) {
+        try {
+          if (!stores[worker]) stores[worker] = std::make_unique<FreshValueStore>();
+          reports[job] = ConvertInBatch(options, plan.Files[job], *stores[worker]);
+        } catch (const std::bad_alloc&) {
+          reports[job] = {ConvertNothingDrawn,
+                          std::string(kProgram) + ": " + Quoted(plan.Files[job].Source) + ": out of memory\n"};
+        }
+      },
+      [&](std::size_t job) {
+        SourceReport& report = reports[job];
+        err << report.Block;
+        err.flush();
+        worst = std::max(worst, report.Code);
+        report.Block = std::string();
+      });
+  return worst;
 }
 
 int Run(const std::vector<std::string>& args, const StandardInput& standardInput, std::ostream& out,
@@ -304,28 +437,11 @@ int Run(const std::vector<std::string>& args, const StandardInput& standardInput
     err << kProgram << ": cannot write to standard output: " << (error != 0 ? Reason(error) : "write error") << '\n';
     return ConvertFileError;
   }
+  if (options.OutDir) return RunBatch(options, err);
   StreamLog log(err, options.Quiet);
-  std::string step = "starting";
-  try {
-    CheckOutputs(options, standardInput);
-    Convert(options, standardInput, log, step);
-    return ConvertDone;
-  } catch (const Failure& failure) {
-    err << kProgram << ": " << failure.Message << '\n';
-    return failure.Code;
-  } catch (const std::bad_alloc&) {
-    err << kProgram << ": out of memory while " << step << '\n';
-    return ConvertNothingDrawn;
-  } catch (const std::length_error&) {
-    err << kProgram << ": out of memory while " << step << " (more than one block can hold)\n";
-    return ConvertNothingDrawn;
-  } catch (const Exception& error) {
-    err << kProgram << ": " << ErrorBoxText(error.Message()) << '\n';
-    return ConvertNothingDrawn;
-  } catch (const std::exception& error) {
-    err << kProgram << ": " << error.what() << '\n';
-    return ConvertNothingDrawn;
-  }
+  const Outcome outcome = ConvertCatching(options, Store(), standardInput, log, true);
+  if (outcome.Code != ConvertDone) err << kProgram << ": " << outcome.Message << '\n';
+  return outcome.Code;
 }
 
 }  // namespace

@@ -23,6 +23,10 @@ enum ConvertExit : int {
 /// unless quiet, one line per "\n", followed by any error message; `out` gets only the text
 /// of --help and --version (a failure to write it is a file error). Works on Store(), as the
 /// windowed program does, so runs in one process follow each other as Compiles in one window do.
+/// With --out-dir, every SOURCE is converted so on a store of its own that is as fresh as a new
+/// process's (never Store()), --jobs N at once, each source's log and message reaching `err`
+/// as one block in the order of the sources; the status is the highest of theirs (see
+/// ConvertUsage for the refusals that end such a run before it starts).
 /// Before anything is read or written, outputs are refused that are the source itself (by
 /// device and inode: a link or a hard link to it too) or one file twice. Each output replaces
 /// its file only once whole (ReplacingFileSink): on any failure the old file stays.

@@ -1,6 +1,7 @@
 #include "ReplacingFileSink.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 namespace quorvel {
@@ -31,7 +33,21 @@ TemporarySlot temporaries[kSlots];
 
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+// With several threads writing, the handler runs on one while the others go on: a temporary
+// listed after the handler passed its slot, or listed and made just after it unlinked the name,
+// would be left behind. So the handler first says the process is ending, then waits for every
+// writer between listing a temporary and knowing whether it was made (those take no cleanup
+// signal meanwhile); a writer that comes later sees the process ending and makes nothing.
+std::atomic<bool> ending{false};
+std::atomic<int> listing{0};
+
 extern "C" void RemoveTemporariesAndDie(int signalNumber) {
+  ending.store(true);
+  // Bounded, should a file system hang in open(): then a temporary may be left, as before.
+  for (int wait = 0; listing.load() != 0 && wait < 2000; ++wait) {
+    struct timespec pause {0, 100000};
+    ::nanosleep(&pause, nullptr);
+  }
   for (TemporarySlot& slot : temporaries)
     if (slot.state.load(std::memory_order_acquire) == 2) ::unlink(slot.path);
   // Ends the process as the signal would have: its default action, once this handler returns.
@@ -100,6 +116,34 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
   return fd;
 }
 
+/// The time from listing a temporary to knowing whether it was made: the cleanup signals are
+/// held back on this thread (one arriving meanwhile is handled at the end, or by another
+/// thread, which waits for the end), and once the process is ending no temporary is made.
+class ListingWindow {
+ public:
+  ListingWindow() {
+    sigset_t cleanup;
+    sigemptyset(&cleanup);
+    for (int signalNumber : kCleanupSignals) sigaddset(&cleanup, signalNumber);
+    ::pthread_sigmask(SIG_BLOCK, &cleanup, &previous_);
+    listing.fetch_add(1);
+    if (ending.load()) {
+      // Another thread is removing the temporaries and ending the process: make none.
+      listing.fetch_sub(1);
+      for (;;) ::pause();
+    }
+  }
+  ~ListingWindow() {
+    listing.fetch_sub(1);
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  ListingWindow(const ListingWindow&) = delete;
+  ListingWindow& operator=(const ListingWindow&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 /// A name no other writer uses: the process, a counter and the clock.
 std::string UniqueSuffix() {
   static std::atomic<unsigned> counter{0};
@@ -149,14 +193,17 @@ bool ReplacingFileSink::Create() {
   const std::string folder = FolderOf(target_);
   const std::string base = target_.substr(folder.size()).substr(0, 180);
   int error = 0;
-  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    temporary_ = folder + "." + base + "." + UniqueSuffix() + ".tmp";
-    // Listed before it exists, so that no signal finds it unlisted.
-    slot_ = Register(temporary_);
-    fd_ = OpenRetrying(temporary_, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    error = errno;
-    if (fd_ < 0) Unregister();
-    if (fd_ < 0 && error != EEXIST) break;
+  {
+    const ListingWindow window;
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+      temporary_ = folder + "." + base + "." + UniqueSuffix() + ".tmp";
+      // Listed before it exists, so that no signal finds it unlisted.
+      slot_ = Register(temporary_);
+      fd_ = OpenRetrying(temporary_, O_WRONLY | O_CREAT | O_EXCL, 0666);
+      error = errno;
+      if (fd_ < 0) Unregister();
+      if (fd_ < 0 && error != EEXIST) break;
+    }
   }
   if (fd_ < 0) {
     temporary_.clear();

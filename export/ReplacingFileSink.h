@@ -9,7 +9,8 @@ namespace quorvel {
 /// A file written so that its name only ever holds a whole file: the bytes go to a temporary
 /// file in the same folder, which replaces the file of that name (rename) only once every byte
 /// is written and the file closed. A failed or abandoned write, or a SIGINT, SIGTERM, SIGHUP or
-/// SIGQUIT meanwhile, removes the temporary and leaves an existing file as it was; two writers
+/// SIGQUIT meanwhile (with sinks on several threads too), removes the temporary and leaves an
+/// existing file as it was; two writers
 /// of one name each leave a whole file, the last one to finish wins. A symbolic link is
 /// followed: the file it names is replaced, the link stays. The new file takes the old one's
 /// permission bits (and owner, where allowed). A name the writer could not open for writing
