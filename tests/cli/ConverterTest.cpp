@@ -514,6 +514,9 @@ std::string At(std::string text, std::size_t offset, const std::string& put) {
 constexpr std::size_t kPiece = 256 << 10;  // the converter's piece size
 
 std::string LargeSource() { return GeneratedSource(60000); }  // about 1.2 MB, several pieces
+// About 5 MB: read in two halves at once, the second by a thread of its own from its first
+// separator on.
+std::string HugeSource() { return GeneratedSource(250000); }
 
 class StreamedSource : public ::testing::TestWithParam<StreamCase> {
 protected:
@@ -547,7 +550,12 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"Utf8AtTheEnd", LargeSource() + "// caf\xC3\xA9\n"},
         StreamCase{"CodePageByteInALaterPiece", At(LargeSource(), 2 * kPiece, "/* \xE9 */"), true},
         StreamCase{"NulInALaterPiece", At(LargeSource(), 2 * kPiece + 5, std::string(1, '\0'))},
-        StreamCase{"Empty", ""}),
+        StreamCase{"Empty", ""},
+        StreamCase{"TwoHalves", HugeSource()},
+        StreamCase{"NonAsciiInTheSecondHalf", At(HugeSource(), HugeSource().size() - 1000, "/* caf\xC3\xA9 */")},
+        StreamCase{"NulInTheSecondHalf", At(HugeSource(), HugeSource().size() * 3 / 4, std::string(1, '\0'))},
+        StreamCase{"NoSeparatorInTheSecondHalf", HugeSource() + "/*" + std::string(6 << 20, 'a') + "*/ 0x1\n"},
+        StreamCase{"LoneCrsAroundTheMiddle", At(HugeSource(), HugeSource().size() / 2 - 2, "\r\r\n,\r")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
