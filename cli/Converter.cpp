@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -16,11 +18,13 @@
 #include <optional>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 #include "AnsiCodePage.h"
 #include "BatchPlan.h"
 #include "BitmapFile.h"
 #include "ByteCompilePass.h"
+#include "ByteTailScan.h"
 #include "CompilePass.h"
 #include "ConvertOptions.h"
 #include "DecodeCommand.h"
@@ -109,11 +113,78 @@ std::u16string LoadSource(const std::string& source, const SourceInput& input) {
 /// cache, and the source is never held whole.
 constexpr std::size_t kStreamPiece = std::size_t{256} << 10;
 
+/// From this size on, a file's second half is read and scanned by a thread of its own.
+constexpr std::uint64_t kSplitSize = std::uint64_t{4} << 20;
+
+/// The second half of a file, from Start on, read (pread, beside the first half's reads) and
+/// scanned by a thread of its own from just after its first separator.
+class SecondHalf {
+public:
+  /// What Wait() gives besides the first separator's offset.
+  static constexpr off_t kReadItYourself = -1;  // no separator, a read failed, or no memory
+  static constexpr off_t kNotEligible = -2;     // a byte after the separator disqualifies the source
+
+  SecondHalf(int fd, off_t start) : Start(start), thread_([this, fd] { Run(fd); }) {}
+  ~SecondHalf() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  SecondHalf(const SecondHalf&) = delete;
+  SecondHalf& operator=(const SecondHalf&) = delete;
+
+  /// Waits for the thread: the offset of the second half's first separator, with Tail holding
+  /// the scan of everything after it; or kReadItYourself, or kNotEligible.
+  off_t Wait() {
+    thread_.join();
+    return outcome_;
+  }
+
+  const off_t Start;
+  ByteTailScan Tail;
+
+private:
+  void Run(int fd) {
+    try {
+      const std::unique_ptr<char[]> piece(new char[kStreamPiece]);
+      off_t separatorAt = kReadItYourself;
+      for (off_t at = Start; !stop_;) {
+        const ssize_t got = ::pread(fd, piece.get(), kStreamPiece, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return;  // the first half's thread reads on, and meets the error itself if it is real
+        if (got == 0) {
+          Tail.Finish();
+          outcome_ = separatorAt;
+          return;
+        }
+        std::string_view bytes(piece.get(), static_cast<std::size_t>(got));
+        if (separatorAt < 0) {
+          const std::size_t k = bytes.find_first_of(",}");
+          if (k != std::string_view::npos) {
+            separatorAt = at + static_cast<off_t>(k);
+            bytes.remove_prefix(k + 1);
+          }
+        }
+        if (separatorAt >= 0 && !Tail.Feed(bytes)) {
+          outcome_ = kNotEligible;
+          return;
+        }
+        at += got;
+      }
+    } catch (const std::bad_alloc&) {
+      // No memory for the piece or the scan: the first half's thread reads on alone.
+    }
+  }
+
+  std::atomic<bool> stop_{false};
+  off_t outcome_ = kReadItYourself;
+  std::thread thread_;  // last: started once the members it uses are there
+};
+
 /// Compile of a regular file read piece by piece, each scanned as it arrives. Nothing when the
 /// source is no regular file, turns out not to be ASCII text (or holds a NUL), or a read
 /// fails: the store is then as it was, nothing is logged, and the caller reads the source the
 /// way Load From File does, from the start, and reports what that finds.
-std::optional<bool> CompileStreamed(const std::string& path, ValueStore& store, OperationLog& log) {
+std::optional<bool> CompileStreamed(const std::string& path, ValueStore& store, OperationLog& log, bool splitLarge) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   // Opened without waiting, in case a pipe took the file's place meanwhile.
@@ -130,15 +201,40 @@ std::optional<bool> CompileStreamed(const std::string& path, ValueStore& store, 
 
   const std::unique_ptr<char[]> piece(new char[kStreamPiece]);
   ByteCompilePass pass(store);
+  // A large file's second half is read and scanned by a second thread meanwhile.
+  std::optional<SecondHalf> second;
+  if (splitLarge && static_cast<std::uint64_t>(info.st_size) >= kSplitSize && std::thread::hardware_concurrency() >= 2) {
+    try {
+      second.emplace(fd, static_cast<off_t>(info.st_size / 2));
+    } catch (const std::exception&) {
+      second.reset();  // no memory or no thread to be had: one thread reads it all
+    }
+  }
   try {
-    for (;;) {
-      const ssize_t got = ::read(fd, piece.get(), kStreamPiece);
-      if (got < 0 && errno == EINTR) continue;
-      if (got == 0) break;
-      if (got < 0 || !pass.Feed(std::string_view(piece.get(), static_cast<std::size_t>(got)))) {
-        pass.Abandon();
-        return std::nullopt;
+    // Reads and feeds the file from where it stands up to `end` (or its end, for -1); false
+    // when the pass can go no further.
+    const auto feedUpTo = [&](off_t end) {
+      for (off_t at = ::lseek(fd, 0, SEEK_CUR);;) {
+        const std::size_t wanted = end < 0 ? kStreamPiece : static_cast<std::size_t>(std::min<off_t>(end - at, kStreamPiece));
+        if (wanted == 0) return true;
+        const ssize_t got = ::read(fd, piece.get(), wanted);
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0) return end < 0;  // a file cut short meanwhile: read it again whole
+        if (got < 0 || !pass.Feed(std::string_view(piece.get(), static_cast<std::size_t>(got)))) return false;
+        at += got;
       }
+    };
+    bool fed = feedUpTo(second ? second->Start : -1);
+    if (second && fed) {
+      // The second thread's scan counts from just after its first separator: the first half
+      // goes on to that separator, or to the end where the second thread could not help.
+      const off_t separatorAt = second->Wait();
+      if (separatorAt >= 0) fed = feedUpTo(separatorAt + 1) && pass.Append(second->Tail);
+      else fed = separatorAt == SecondHalf::kReadItYourself && feedUpTo(-1);
+    }
+    if (!fed) {
+      pass.Abandon();
+      return std::nullopt;
     }
   } catch (...) {
     pass.Abandon();  // too little memory to keep what the pass changes: the run fails, the store as it was
@@ -149,12 +245,13 @@ std::optional<bool> CompileStreamed(const std::string& path, ValueStore& store, 
 
 /// [ Compile ] of the source, loaded as Load From File loads it; true when the pass completed.
 /// An ASCII source is compiled from its bytes (the same store and log lines): a regular file
-/// as it is read, standard input once read whole.
+/// as it is read, standard input once read whole. splitLarge: a large file may take a second
+/// core (not when other sources already keep every core busy).
 bool CompileSource(const std::string& source, const StandardInput& standardInput, ValueStore& store,
-                   OperationLog& log, std::string& step) {
+                   OperationLog& log, std::string& step, bool splitLarge) {
   step = "reading " + SourceName(source);
   if (source != "-") {
-    if (const std::optional<bool> parsed = CompileStreamed(source, store, log)) return *parsed;
+    if (const std::optional<bool> parsed = CompileStreamed(source, store, log, splitLarge)) return *parsed;
   }
   const SourceInput input = source == "-" ? standardInput.Read() : SourceInput::FromFile(source);
   if (input.Error() == 0 && !input.HoldsNul()) {
@@ -249,8 +346,8 @@ void CheckOutputs(const ConvertOptions& options, const StandardInput& standardIn
 }
 
 void Convert(const ConvertOptions& options, ValueStore& store, const StandardInput& standardInput, OperationLog& log,
-             std::string& step) {
-  store.IsParsed = CompileSource(options.Source, standardInput, store, log, step);
+             std::string& step, bool splitLarge) {
+  store.IsParsed = CompileSource(options.Source, standardInput, store, log, step, splitLarge);
   if (!store.IsParsed) Fail(ConvertNothingDrawn, SourceName(options.Source) + ": the source is empty: nothing to draw");
 
   // View Texture: an empty edit becomes "256", the width is converted before the height.
@@ -295,11 +392,11 @@ struct Outcome {
 /// Checks the outputs (when asked) and converts, turning every failure into its exit code and
 /// message.
 Outcome ConvertCatching(const ConvertOptions& options, ValueStore& store, const StandardInput& standardInput,
-                        OperationLog& log, bool checkOutputs) {
+                        OperationLog& log, bool checkOutputs, bool splitLarge) {
   std::string step = "starting";
   try {
     if (checkOutputs) CheckOutputs(options, standardInput);
-    Convert(options, store, standardInput, log, step);
+    Convert(options, store, standardInput, log, step, splitLarge);
     return {};
   } catch (const Failure& failure) {
     return {failure.Code, failure.Message};
@@ -322,7 +419,8 @@ struct SourceReport {
 
 /// One source of a run with an output folder, on a store as fresh as a new process's. Its log
 /// and message are kept for the reporting thread, so that the sources' blocks never mix.
-SourceReport ConvertInBatch(const ConvertOptions& options, const BatchFile& file, FreshValueStore& store) {
+SourceReport ConvertInBatch(const ConvertOptions& options, const BatchFile& file, FreshValueStore& store,
+                            bool splitLarge) {
   // What a run on this source alone is asked (not a copy of every source's name: a run over
   // many sources would copy them all for each).
   ConvertOptions one;
@@ -339,7 +437,7 @@ SourceReport ConvertInBatch(const ConvertOptions& options, const BatchFile& file
   log.LogLine("[i] Converting " + Quoted(file.Source));
   Outcome outcome;
   try {
-    outcome = ConvertCatching(one, store.Renew(), StandardInput{}, log, false);
+    outcome = ConvertCatching(one, store.Renew(), StandardInput{}, log, false, splitLarge);
   } catch (const std::bad_alloc&) {
     outcome = {ConvertNothingDrawn, "out of memory while making a value store"};
   }
@@ -396,7 +494,7 @@ int RunBatch(const ConvertOptions& options, std::ostream& err) {
       [&](std::size_t job, unsigned worker) {
         try {
           if (!stores[worker]) stores[worker] = std::make_unique<FreshValueStore>();
-          reports[job] = ConvertInBatch(options, plan.Files[job], *stores[worker]);
+          reports[job] = ConvertInBatch(options, plan.Files[job], *stores[worker], workers <= 1);
         } catch (const std::bad_alloc&) {
           reports[job] = {ConvertNothingDrawn,
                           std::string(kProgram) + ": " + Quoted(plan.Files[job].Source) + ": out of memory\n"};
@@ -439,7 +537,7 @@ int Run(const std::vector<std::string>& args, const StandardInput& standardInput
   }
   if (options.OutDir) return RunBatch(options, err);
   StreamLog log(err, options.Quiet);
-  const Outcome outcome = ConvertCatching(options, Store(), standardInput, log, true);
+  const Outcome outcome = ConvertCatching(options, Store(), standardInput, log, true, true);
   if (outcome.Code != ConvertDone) err << kProgram << ": " << outcome.Message << '\n';
   return outcome.Code;
 }

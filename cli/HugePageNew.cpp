@@ -1,8 +1,9 @@
 // The converter's own operator new: large blocks ask for transparent huge pages.
 //
-// A run allocates a few large, short-lived buffers (the decoded text and its prepared copy,
-// some 40 MB each for a 19 MB source, and the 16 MB surface) and touches every page of
-// them once. With 4 KiB pages that is some 30,000 page faults, a third of the run; with
+// A run whose source is not plain ASCII (read whole, then decoded to the editor's UTF-16
+// text) allocates a few large, short-lived buffers (the source's bytes and the decoded text,
+// some 20 and 40 MB for a 19 MB source) and touches every page of them once. (An ASCII
+// source is read in small pieces and needs none.) With 4 KiB pages that is some 30,000 page faults, a third of the run; with
 // 2 MiB pages a few hundred. The advice is only a hint: where the system has huge pages
 // off, or none free, the blocks are ordinary memory. Linked into the executable alone, so
 // the libraries and their tests keep the standard allocator.

@@ -2,7 +2,8 @@
 // the reference: for any bytes, in one buffer and cut into pieces anywhere, the byte pass either
 // refuses them (exactly when they are not all ASCII, hold a NUL or start an RTF document),
 // leaving the store and the log alone, or gives the same entries, count, return value and log
-// lines as DecodeSourceBytes + RunCompilePass, which then raised no conversion error.
+// lines as DecodeSourceBytes + RunCompilePass, which then raised no conversion error; also
+// when split after a separator into a part through the pass and a rest scanned apart.
 //
 // Input: a 5-byte header, then the source's bytes:
 //   [0..3] the seed of the cuts, uint32 little-endian
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "ByteCompilePass.h"
+#include "ByteTailScan.h"
 #include "CompilePass.h"
 #include "Errors.h"
 #include "FuzzCheck.h"
@@ -158,6 +160,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       actual.completed = completed;
       RequireSame(expected, actual, "pieces: the same entries, count, result and log lines");
     }
+  }
+  // Two parts, as a large file is read by two threads: up to and with a separator through the
+  // pass, the rest scanned apart and appended.
+  if (const std::size_t at = bytes.find_first_of(",}", seed % (bytes.size() + 1)); eligible && at != std::string_view::npos) {
+    ValueStore& store = StoreNumber(2);
+    Prime(store, watched, seed);
+    ByteCompilePass pass(store);
+    Require(pass.Feed(bytes.substr(0, at + 1)), "the first part of eligible bytes is taken");
+    ByteTailScan tail;
+    Require(tail.Feed(bytes.substr(at + 1)), "the rest of eligible bytes is taken");
+    tail.Finish();
+    Require(pass.Append(tail), "an eligible rest is appended");
+    fuzz::LineLog log;
+    const bool completed = pass.Finish(log);
+    Outcome actual = Capture(store, watched, log);
+    actual.completed = completed;
+    RequireSame(expected, actual, "two parts: the same entries, count, result and log lines");
   }
   return 0;
 }

@@ -13,6 +13,10 @@ namespace quorvel {
 /// CR or LF each lone line break gains. Also counts that scanned length.
 class AsciiSourceCheck {
 public:
+  /// `atStart`: the bytes fed start the source. Otherwise they continue it after a separator
+  /// (for a part judged on its own), and their first bytes are no document's signature.
+  explicit AsciiSourceCheck(bool atStart = true) : signatureDone_(!atStart) {}
+
   /// Judges the next bytes. False, from the first byte that disqualifies the source on, and
   /// for every later call; the counts then stand where they stopped.
   bool Feed(std::string_view bytes);

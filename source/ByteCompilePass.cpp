@@ -68,16 +68,33 @@ bool ByteCompilePass::Feed(std::string_view bytes) {
   return true;
 }
 
+bool ByteCompilePass::Append(const ByteTailScan& tail) {
+  if (!tail.Eligible()) return false;
+  tail_ = &tail;
+  return true;
+}
+
 bool ByteCompilePass::Finish(OperationLog& log) {
   if (!begun_) Begin();
-  const ScanResult scan = scanner_.Finish();
+  ScanResult scan = scanner_.Finish();
+  std::uint64_t length = check_.ScannedLength();
+  if (tail_) {
+    const ScanResult& rest = tail_->Result();
+    if (scan.Separators < MaxValues) {
+      const std::int64_t count = std::min<std::int64_t>(rest.Separators, MaxValues - scan.Separators);
+      SecureEntries(scan.Separators + count);
+      std::copy_n(tail_->Values(), count, store_.ValueBuffer + scan.Separators);
+    }
+    scan.Separators += rest.Separators;
+    scan.Count = scan.Separators < MaxValues ? static_cast<std::int32_t>(scan.Separators) : MaxValues;
+    length += tail_->ScannedLength();
+  }
   std::vector<std::int32_t>().swap(saved_);
   std::vector<std::int32_t>().swap(savedPages_);
 
   passlog::Banner(log);
   std::u16string().swap(store_.SourceText);
   passlog::Cleared(log);
-  const std::uint64_t length = check_.ScannedLength();
   if (length == 0) {
     passlog::EmptySource(log);
     return false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AsciiSourceCheck.h"
+#include "ByteTailScan.h"
 #include "HexByteScanner.h"
 #include "OperationLog.h"
 #include "ValueStore.h"
@@ -35,6 +36,11 @@ public:
   /// of them is scanned then, and the pass can only be abandoned.
   bool Feed(std::string_view bytes);
 
+  /// The rest of the source, after the last byte fed (a separator), scanned apart and
+  /// finished: its values follow this pass's at Finish. False, and nothing appended, when the
+  /// rest is not eligible. The tail must outlive Finish.
+  bool Append(const ByteTailScan& tail);
+
   /// The end of the source, eligible so far: finishes the scan, sets ValueCount, empties
   /// SourceText, writes the pass's log lines and returns what RunCompilePassOnBytes would.
   /// False (an empty source) after a Feed of nothing but empty pieces, or none.
@@ -57,6 +63,7 @@ private:
   std::int64_t secured_ = 0;
   std::vector<std::int32_t> savedPages_;  // page indexes
   std::vector<std::int32_t> saved_;       // their entries, a page after another
+  const ByteTailScan* tail_ = nullptr;
 };
 
 }  // namespace quorvel

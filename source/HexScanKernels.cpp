@@ -411,6 +411,31 @@ template <class Unit>
 template <class Unit>
 using ClassifyFn = void (*)(const Unit*, std::size_t, BlockMasks*);
 
+// Bit i: the parity of the bits at and below i.
+inline std::uint64_t PrefixXor(std::uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+
+// Whether, in the block's units from its first segment that starts in it on, each separator
+// ends a segment whose collected digits are one run of 1 to 8 side by side, all of them ASCII:
+// read in order, the runs' first digits and the separators alternate, starting with a run. A
+// segment without digits, digits spread out or more than 8 of them fail the test.
+inline bool RunsAlternate(const BlockMasks& m, std::uint64_t collected, std::uint64_t separators) {
+  const std::uint64_t starts = collected & ~(collected << 1);
+  const std::uint64_t pairs = collected & (collected >> 1);   // bit i: digits at i and i + 1
+  const std::uint64_t fours = pairs & (pairs >> 2);
+  const std::uint64_t eights = fours & (fours >> 4);
+  const std::uint64_t nines = eights & (collected >> 8);      // a run of 9 or more starts at bit i
+  const std::uint64_t parity = PrefixXor(starts | separators);
+  return ((starts & ~parity) | (separators & parity) | nines | (collected & m.nonAscii)) == 0;
+}
+
 // The walk's state from one block to the next.
 struct WalkState {
   std::int64_t separators = 0;
@@ -475,8 +500,30 @@ template <class Unit>
       ++separators;
     }
   };
-  if (separators <= MaxValues - static_cast<std::int64_t>(kBlock)) walk(std::true_type{});
-  else walk(std::false_type{});
+  if (separators <= MaxValues - static_cast<std::int64_t>(kBlock)) {
+    if (pending != 0 && RunsAlternate(m, collected, pending)) {
+      // Every segment left holds one run of 1 to 8 digits side by side: the k-th run is the
+      // k-th separator's literal, read between its first and last digit.
+      std::uint64_t starts = collected & ~(collected << 1);
+      std::uint64_t ends = collected & ~(collected >> 1);
+      const int count = __builtin_popcountll(pending);
+      for (int k = 0; k < count; ++k) {
+        const unsigned first = LowestBit(starts);
+        const unsigned bits = 4 * (LowestBit(ends) + 1 - first);
+        starts &= starts - 1;
+        ends &= ends - 1;
+        buffer[separators + k] =
+            static_cast<std::int32_t>((LoadBigEndian(m.packed + first / 2) << (4 * (first & 1))) >> (64 - bits));
+      }
+      separators += count;
+      const std::uint64_t last = std::uint64_t{1} << (63 - __builtin_clzll(pending));
+      collected &= ~(last | (last - 1));  // the digits after the last separator stay open
+    } else {
+      walk(std::true_type{});
+    }
+  } else {
+    walk(std::false_type{});
+  }
 
   s.carried.Add(m, collected);
   s.separators = separators;

@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -487,6 +489,73 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewCase{"HigherThanTheSurface", 3 * 2 * 2100, 2, 2100},
                       ViewCase{"FullStore", MaxValues, 2048, 2050},
                       ViewCase{"NothingStored", 0, 7, 7}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+
+// A regular file is read in pieces and, when ASCII, compiled from its bytes; the same text
+// behind a UTF-8 byte order mark is read whole and compiled as the editor's text. Both must
+// give the same log, exit status and picture, whatever lies where the pieces meet, and a file
+// that turns out not to be ASCII late must come out as the editor's text would. (Bytes that
+// are no UTF-8 keep a byte order mark as text: those are compared with standard input, read
+// whole, which takes the editor's text for any source that is not ASCII.)
+struct StreamCase {
+  const char* name;
+  std::string text;
+  bool againstStandardInput = false;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+std::string At(std::string text, std::size_t offset, const std::string& put) {
+  text.resize(std::max(text.size(), offset + put.size()), ' ');
+  return text.replace(offset, put.size(), put);
+}
+
+constexpr std::size_t kPiece = 256 << 10;  // the converter's piece size
+
+std::string LargeSource() { return GeneratedSource(60000); }  // about 1.2 MB, several pieces
+// About 5 MB: read in two halves at once, the second by a thread of its own from its first
+// separator on.
+std::string HugeSource() { return GeneratedSource(250000); }
+
+class StreamedSource : public ::testing::TestWithParam<StreamCase> {
+protected:
+  TempFolder temp;
+};
+
+TEST_P(StreamedSource, GivesWhatTheEditorsTextGives) {
+  const std::string& text = GetParam().text;
+  const std::string plain = temp.Write("plain.c", text);
+  const std::string marked =
+      GetParam().againstStandardInput ? std::string("-") : temp.Write("marked.c", "\xEF\xBB\xBF" + text);
+  const ConvertRun byPieces = RunConvert({"--width", "300", "--height", "200", "--bmp", temp.Path("p.bmp"), plain});
+  const ConvertRun whole =
+      RunConvert({"--width", "300", "--height", "200", "--bmp", temp.Path("m.bmp"), marked}, text);
+  std::string wholeErr = whole.Err;
+  if (!GetParam().againstStandardInput)
+    for (std::size_t at; (at = wholeErr.find(marked)) != std::string::npos;) wholeErr.replace(at, marked.size(), plain);
+  EXPECT_EQ(byPieces.Code, whole.Code);
+  EXPECT_EQ(byPieces.Err, wholeErr);
+  EXPECT_EQ(ReadOrEmpty(temp.Path("p.bmp")), ReadOrEmpty(temp.Path("m.bmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConverterTest, StreamedSource,
+    ::testing::Values(
+        StreamCase{"SeveralPieces", LargeSource()},
+        StreamCase{"LiteralAcrossPieces", At(LargeSource(), kPiece - 3, "0x1234,")},
+        StreamCase{"ZeroAndXOnEitherSideOfAPiece", At(LargeSource(), kPiece - 1, "0x56,")},
+        StreamCase{"CrLfAcrossPieces", At(At(LargeSource(), kPiece - 1, "\r\n"), 2 * kPiece - 1, "\r")},
+        StreamCase{"NonAsciiInALaterPiece", At(LargeSource(), 3 * kPiece + 10, "/* caf\xC3\xA9 */")},
+        StreamCase{"Utf8AtTheEnd", LargeSource() + "// caf\xC3\xA9\n"},
+        StreamCase{"CodePageByteInALaterPiece", At(LargeSource(), 2 * kPiece, "/* \xE9 */"), true},
+        StreamCase{"NulInALaterPiece", At(LargeSource(), 2 * kPiece + 5, std::string(1, '\0'))},
+        StreamCase{"Empty", ""},
+        StreamCase{"TwoHalves", HugeSource()},
+        StreamCase{"NonAsciiInTheSecondHalf", At(HugeSource(), HugeSource().size() - 1000, "/* caf\xC3\xA9 */")},
+        StreamCase{"NulInTheSecondHalf", At(HugeSource(), HugeSource().size() * 3 / 4, std::string(1, '\0'))},
+        StreamCase{"NoSeparatorInTheSecondHalf", HugeSource() + "/*" + std::string(6 << 20, 'a') + "*/ 0x1\n"},
+        StreamCase{"LoneCrsAroundTheMiddle", At(HugeSource(), HugeSource().size() / 2 - 2, "\r\r\n,\r")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

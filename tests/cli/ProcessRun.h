@@ -12,14 +12,14 @@
 struct ProcessSetup {
   std::vector<std::string> args;
   enum class Input { Null, Closed, ReadFrom, WriteOnly } input = Input::Null;
-  std::string inputPath;         // ReadFrom: opened for reading as standard input; WriteOnly: for writing
+  std::string inputPath{};       // ReadFrom: opened for reading as standard input; WriteOnly: for writing
   bool errorReaderGone = false;  // standard error is a pipe whose reader has gone
   bool outputToFull = false;     // standard output is /dev/full
-  std::optional<rlim_t> fileSizeLimit;
-  std::optional<rlim_t> memoryLimit;  // RLIMIT_AS
+  std::optional<rlim_t> fileSizeLimit{};
+  std::optional<rlim_t> memoryLimit{};  // RLIMIT_AS
   /// Called in the parent with each chunk of standard error as it arrives and the child's id
   /// (to signal it at a given point of its log).
-  std::function<void(const std::string& errSoFar, int pid)> onError;
+  std::function<void(const std::string& errSoFar, int pid)> onError{};
 };
 
 /// How it ended.

@@ -13,6 +13,7 @@
 
 #include "AsciiSourceCheck.h"
 #include "ByteCompilePass.h"
+#include "ByteTailScan.h"
 #include "CompilePass.h"
 #include "HexByteScanner.h"
 #include "HexScanKernels.h"
@@ -148,6 +149,25 @@ TEST_P(EligibleSource, BytesCutAnywhereGiveWhatTheTextGives) {
   ExpectSame(expected, ThroughPieces(*bytes_, bytes, everyByte), "one byte a piece");
 }
 
+TEST_P(EligibleSource, PartsSplitAfterAnySeparatorGiveWhatTheTextGives) {
+  // The part up to and with a separator through the pass, the rest scanned apart and appended.
+  const std::string& bytes = GetParam().bytes;
+  const Outcome expected = ThroughText(*text_, bytes);
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    if (bytes[at] != ',' && bytes[at] != '}') continue;
+    Prime(*bytes_);
+    ByteCompilePass pass(*bytes_);
+    ASSERT_TRUE(pass.Feed(std::string_view(bytes).substr(0, at + 1)));
+    ByteTailScan tail;
+    ASSERT_TRUE(tail.Feed(std::string_view(bytes).substr(at + 1)));
+    tail.Finish();
+    ASSERT_TRUE(pass.Append(tail));
+    RecordingLog log;
+    const bool completed = pass.Finish(log);
+    ExpectSame(expected, Capture(*bytes_, completed, log), "split after " + std::to_string(at));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteCompilePass, EligibleSource, ::testing::ValuesIn(kEligible),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -239,6 +259,38 @@ TEST(ByteCompilePass, SeparatorsPastTheStoreAreCountedNotStored) {
   EXPECT_EQ(pieces->ValueCount, MaxValues);
   EXPECT_EQ(pieces->ValueBuffer[MaxValues - 2], 7);
   EXPECT_EQ(pieces->ValueBuffer[MaxValues - 1], 8);
+}
+
+TEST(ByteCompilePass, AppendedPartPastTheStoreIsCountedNotStored) {
+  // The first part fills all but two entries; the appended part's values go on from there.
+  std::string first(MaxValues - 2, ',');
+  const std::string rest = "0x7,0x8,0x9,0xa}";
+  auto text = std::make_unique<ValueStore>();
+  auto parts = std::make_unique<ValueStore>();
+  RecordingLog textLog, partsLog;
+  ASSERT_TRUE(RunCompilePass(*text, *DecodeSourceBytes(first + rest), textLog));
+  ByteCompilePass pass(*parts);
+  ASSERT_TRUE(pass.Feed(first));
+  ByteTailScan tail;
+  ASSERT_TRUE(tail.Feed(rest));
+  tail.Finish();
+  ASSERT_TRUE(pass.Append(tail));
+  ASSERT_TRUE(pass.Finish(partsLog));
+  EXPECT_EQ(partsLog.lines, textLog.lines);
+  EXPECT_EQ(parts->ValueCount, MaxValues);
+  EXPECT_EQ(parts->ValueBuffer[MaxValues - 2], 7);
+  EXPECT_EQ(parts->ValueBuffer[MaxValues - 1], 8);
+}
+
+TEST(ByteCompilePass, AppendRefusesARestThatIsNotAscii) {
+  ByteTailScan tail;
+  EXPECT_TRUE(tail.Feed("0x1, {\\rtf1 0x2,"));  // a signature inside a source is text
+  EXPECT_FALSE(tail.Feed(" 0x3, caf\xC3\xA9"));
+  tail.Finish();
+  auto store = std::make_unique<ValueStore>();
+  ByteCompilePass pass(*store);
+  ASSERT_TRUE(pass.Feed("0x10,"));
+  EXPECT_FALSE(pass.Append(tail));
 }
 
 struct LengthCase {
