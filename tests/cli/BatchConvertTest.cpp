@@ -39,12 +39,6 @@ std::string GeneratedSource(int pixels, int seed) {
 
 const std::string kGood = "{ 0x10, 0x20, 0x30, 0x40, 0x50, 0x60 }";
 
-std::string ReadOrEmpty(const std::string& path) {
-  std::string bytes;
-  ReadFile(path, bytes);
-  return bytes;
-}
-
 Args Joined(Args args, const Args& more) {
   args.insert(args.end(), more.begin(), more.end());
   return args;

@@ -34,24 +34,6 @@ std::string Repeated(const char* literal, int values) {
   return text + "};\n";
 }
 
-/// A C array of `pixels` triples, pixel k = (k mod 256, k div 256 mod 256, 0x55).
-std::string GeneratedSource(int pixels) {
-  std::string text = "const unsigned char t[] = {\n";
-  char literal[24];
-  for (int k = 0; k < pixels; ++k) {
-    std::snprintf(literal, sizeof literal, "0x%02x, 0x%02x, 0x55,", k & 255, (k >> 8) & 255);
-    text += literal;
-    text += k % 4 == 3 ? "\n" : " ";
-  }
-  return text + "};\n";
-}
-
-std::string ReadOrEmpty(const std::string& path) {
-  std::string bytes;
-  ReadFile(path, bytes);
-  return bytes;
-}
-
 // A pass clears only the first 1,048,576 entries, and the picture reads up to ValueCount + 2.
 // The small source stores exactly 1,048,576 values (the closing brace stores none after the
 // last comma's, stores a 0), so its last pixel reads entries 1,048,576 and 1,048,577: zero in a

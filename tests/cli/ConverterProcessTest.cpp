@@ -35,24 +35,6 @@ using Args = std::vector<std::string>;
 constexpr const char* kSmallSource = "{ 0x10, 0x20, 0x30, 0x40, 0x50, 0x60 }";
 const std::string kOld = "keep me";
 
-/// A C array of `pixels` triples, pixel k = (k mod 256, k div 256 mod 256, 0x55), 12 literals a line.
-std::string GeneratedSource(int pixels) {
-  std::string text = "const unsigned char t[] = {\n";
-  char literal[24];
-  for (int k = 0; k < pixels; ++k) {
-    std::snprintf(literal, sizeof literal, "0x%02x, 0x%02x, 0x55,", k & 255, (k >> 8) & 255);
-    text += literal;
-    text += k % 4 == 3 ? "\n" : " ";
-  }
-  return text + "};\n";
-}
-
-std::string ReadOrEmpty(const std::string& path) {
-  std::string bytes;
-  ReadFile(path, bytes);
-  return bytes;
-}
-
 /// Names in the folder that are temporaries of the writers (hidden, ending ".tmp").
 std::vector<std::string> Temporaries(const TempFolder& dir) {
   std::vector<std::string> found;

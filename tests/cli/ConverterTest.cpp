@@ -28,24 +28,6 @@ std::string Bytes(std::initializer_list<int> values) {
 
 std::uint32_t Color(int r, int g, int b) { return r | g << 8 | b << 16; }
 
-std::string ReadOrEmpty(const std::string& path) {
-  std::string bytes;
-  ReadFile(path, bytes);
-  return bytes;
-}
-
-/// A C array of `pixels` triples, pixel k = (k mod 256, k div 256 mod 256, 0x55), 12 literals a line.
-std::string GeneratedSource(int pixels) {
-  std::string text = "const unsigned char t[] = {\n";
-  char literal[24];
-  for (int k = 0; k < pixels; ++k) {
-    std::snprintf(literal, sizeof literal, "0x%02x, 0x%02x, 0x55,", k & 255, (k >> 8) & 255);
-    text += literal;
-    text += k % 4 == 3 ? "\n" : " ";
-  }
-  return text + "};\n";
-}
-
 // Two whole pixels and the closing brace: six values, so the pixel view has three pixels,
 // the third one black (entries 6 to 8 were never written).
 constexpr const char* kSmallSource = "{ 0x10, 0x20, 0x30, 0x40, 0x50, 0x60 }";

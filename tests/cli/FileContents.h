@@ -7,3 +7,9 @@
 /// Reads the bytes of a file; false when it cannot be read.
 bool ReadFile(const std::string& path, std::string& bytes);
 bool FileExists(const std::string& path);
+/// The bytes of a file, or "" when it cannot be read.
+std::string ReadOrEmpty(const std::string& path);
+
+/// A C array of `pixels` triples, pixel k = (k mod 256, k div 256 mod 256, 0x55), four
+/// triples a line.
+std::string GeneratedSource(int pixels);

@@ -24,12 +24,6 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-std::string ReadOrEmpty(const std::string& path) {
-  std::string bytes;
-  ReadFile(path, bytes);
-  return bytes;
-}
-
 TEST(ToCArguments, DefaultsAndValues) {
   EXPECT_FALSE(IsToCRequest({"--width", "2", "--bmp", "a.bmp", "a.c"}));
   EXPECT_FALSE(IsToCRequest({"--", "--to-c"}));
