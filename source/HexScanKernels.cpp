@@ -44,6 +44,11 @@ constexpr std::uint8_t NibbleOf(unsigned byte) { return static_cast<std::uint8_t
 
 constexpr std::size_t kBlock = 64;
 
+// The class masks of one block as a classifier gathers them, a step of 16 or 32 units at a time.
+struct ClassMasks {
+  std::uint64_t separator = 0, mark = 0, zero = 0, digit = 0;
+};
+
 // One block of 64 units as bit masks, bit i standing for unit i, plus the units' digit values.
 struct BlockMasks {
   std::uint64_t separator;
@@ -54,6 +59,14 @@ struct BlockMasks {
   // Two digit values a byte, the first unit's in the high nibble, so that the bytes read as
   // a big-endian number spell the digits in text order. 8 bytes of slack for whole-word loads.
   std::uint8_t packed[kBlock / 2 + 8];
+
+  void Set(const ClassMasks& masks, std::uint64_t nonAsciiUnits) {
+    separator = masks.separator;
+    mark = masks.mark;
+    zero = masks.zero;
+    digit = masks.digit;
+    nonAscii = nonAsciiUnits;
+  }
 };
 
 std::uint64_t LoadBigEndian(const std::uint8_t* bytes) {
@@ -139,45 +152,44 @@ std::uint64_t NonAsciiSse2(const char16_t* units) {
   return ~ascii;
 }
 
+// The classes of 16 bytes, added to `masks` at bit `shift`: their digit values are returned
+// paired, each 16-bit lane (first, second) made first << 4 | second.
+[[gnu::always_inline]] inline __m128i ClassifyStepSse2(__m128i bytes, unsigned shift, ClassMasks& masks) {
+  const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));  // "A"-"F" and "X" to lower case
+  const __m128i isSeparator =
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}')));
+  const __m128i decimal = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const __m128i isDecimal = _mm_cmpeq_epi8(_mm_min_epu8(decimal, _mm_set1_epi8(9)), decimal);
+  const __m128i letter = _mm_sub_epi8(folded, _mm_set1_epi8('a'));
+  const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
+  masks.separator |= Mask16(isSeparator, shift);
+  masks.mark |= Mask16(_mm_cmpeq_epi8(folded, _mm_set1_epi8('x')), shift);
+  masks.zero |= Mask16(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('0')), shift);
+  masks.digit |= Mask16(_mm_or_si128(isDecimal, isLetter), shift);
+  const __m128i nibble =
+      _mm_add_epi8(_mm_and_si128(bytes, _mm_set1_epi8(0x0F)), _mm_and_si128(isLetter, _mm_set1_epi8(9)));
+  return _mm_or_si128(_mm_and_si128(_mm_slli_epi16(nibble, 4), _mm_set1_epi16(0x00F0)), _mm_srli_epi16(nibble, 8));
+}
+
 // SSE2 is part of every x86-64 processor, so this needs no run-time check.
 void ClassifySse2(const char16_t* units, std::size_t blocks, BlockMasks* out) {
   const __m128i lowByte = _mm_set1_epi16(0x00FF);
   for (std::size_t n = 0; n < blocks; ++n, units += kBlock) {
-    BlockMasks& m = out[n];
-    std::uint64_t separator = 0, mark = 0, zero = 0, digit = 0;
+    ClassMasks masks;
     __m128i any = _mm_setzero_si128();
     __m128i pairs[kBlock / 16];
     for (unsigned k = 0; k < kBlock / 16; ++k) {
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 16 * k));
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 16 * k + 8));
       any = _mm_or_si128(any, _mm_or_si128(a, b));
-      const __m128i bytes = _mm_packus_epi16(_mm_and_si128(a, lowByte), _mm_and_si128(b, lowByte));
-      const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));  // "A"-"F" and "X" to lower case
-      const __m128i isSeparator =
-          _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}')));
-      const __m128i decimal = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-      const __m128i isDecimal = _mm_cmpeq_epi8(_mm_min_epu8(decimal, _mm_set1_epi8(9)), decimal);
-      const __m128i letter = _mm_sub_epi8(folded, _mm_set1_epi8('a'));
-      const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
-      const unsigned shift = 16 * k;
-      separator |= Mask16(isSeparator, shift);
-      mark |= Mask16(_mm_cmpeq_epi8(folded, _mm_set1_epi8('x')), shift);
-      zero |= Mask16(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('0')), shift);
-      digit |= Mask16(_mm_or_si128(isDecimal, isLetter), shift);
-      // Digit values, then each 16-bit lane (first, second) becomes first << 4 | second.
-      const __m128i nibble =
-          _mm_add_epi8(_mm_and_si128(bytes, _mm_set1_epi8(0x0F)), _mm_and_si128(isLetter, _mm_set1_epi8(9)));
-      pairs[k] = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(nibble, 4), _mm_set1_epi16(0x00F0)), _mm_srli_epi16(nibble, 8));
+      pairs[k] = ClassifyStepSse2(_mm_packus_epi16(_mm_and_si128(a, lowByte), _mm_and_si128(b, lowByte)), 16 * k, masks);
     }
+    BlockMasks& m = out[n];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(m.packed), _mm_packus_epi16(pairs[0], pairs[1]));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(m.packed + 16), _mm_packus_epi16(pairs[2], pairs[3]));
-    m.separator = separator;
-    m.mark = mark;
-    m.zero = zero;
-    m.digit = digit;
     const bool allAscii = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(any, _mm_set1_epi16(static_cast<short>(0xFF80))),
                                                             _mm_setzero_si128())) == 0xFFFF;
-    m.nonAscii = allAscii ? 0 : NonAsciiSse2(units);
+    m.Set(masks, allAscii ? 0 : NonAsciiSse2(units));
   }
 }
 
@@ -189,12 +201,39 @@ __attribute__((target("avx2"))) std::uint64_t Mask32(__m256i bytes, unsigned shi
   return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes))} << shift;
 }
 
+// ClassifyStepSse2 for 32 bytes.
+__attribute__((target("avx2"))) [[gnu::always_inline]] inline __m256i ClassifyStepAvx2(__m256i bytes, unsigned shift,
+                                                                                       ClassMasks& masks) {
+  const __m256i folded = _mm256_or_si256(bytes, _mm256_set1_epi8(0x20));
+  const __m256i isSeparator = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(',')),
+                                              _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('}')));
+  const __m256i decimal = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+  const __m256i isDecimal = _mm256_cmpeq_epi8(_mm256_min_epu8(decimal, _mm256_set1_epi8(9)), decimal);
+  const __m256i letter = _mm256_sub_epi8(folded, _mm256_set1_epi8('a'));
+  const __m256i isLetter = _mm256_cmpeq_epi8(_mm256_min_epu8(letter, _mm256_set1_epi8(5)), letter);
+  masks.separator |= Mask32(isSeparator, shift);
+  masks.mark |= Mask32(_mm256_cmpeq_epi8(folded, _mm256_set1_epi8('x')), shift);
+  masks.zero |= Mask32(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('0')), shift);
+  masks.digit |= Mask32(_mm256_or_si256(isDecimal, isLetter), shift);
+  const __m256i nibble = _mm256_add_epi8(_mm256_and_si256(bytes, _mm256_set1_epi8(0x0F)),
+                                         _mm256_and_si256(isLetter, _mm256_set1_epi8(9)));
+  return _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(nibble, 4), _mm256_set1_epi16(0x00F0)),
+                         _mm256_srli_epi16(nibble, 8));
+}
+
+// The two steps' pairs in text order (packus works within 128-bit lanes; the permutation puts
+// them back in order).
+__attribute__((target("avx2"))) [[gnu::always_inline]] inline void StorePairsAvx2(const __m256i (&pairs)[2],
+                                                                                  BlockMasks& m) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(m.packed),
+                      _mm256_permute4x64_epi64(_mm256_packus_epi16(pairs[0], pairs[1]), 0xD8));
+}
+
 // The same masks 32 units a step. The processor is asked first (Available).
 __attribute__((target("avx2"))) void ClassifyAvx2(const char16_t* units, std::size_t blocks, BlockMasks* out) {
   const __m256i lowByte = _mm256_set1_epi16(0x00FF);
   for (std::size_t n = 0; n < blocks; ++n, units += kBlock) {
-    BlockMasks& m = out[n];
-    std::uint64_t separator = 0, mark = 0, zero = 0, digit = 0;
+    ClassMasks masks;
     __m256i any = _mm256_setzero_si256();
     __m256i pairs[kBlock / 32];
     for (unsigned k = 0; k < kBlock / 32; ++k) {
@@ -204,30 +243,11 @@ __attribute__((target("avx2"))) void ClassifyAvx2(const char16_t* units, std::si
       // packus works within 128-bit lanes; the permutation puts the units back in text order.
       const __m256i bytes = _mm256_permute4x64_epi64(
           _mm256_packus_epi16(_mm256_and_si256(a, lowByte), _mm256_and_si256(b, lowByte)), 0xD8);
-      const __m256i folded = _mm256_or_si256(bytes, _mm256_set1_epi8(0x20));
-      const __m256i isSeparator = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(',')),
-                                                  _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('}')));
-      const __m256i decimal = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
-      const __m256i isDecimal = _mm256_cmpeq_epi8(_mm256_min_epu8(decimal, _mm256_set1_epi8(9)), decimal);
-      const __m256i letter = _mm256_sub_epi8(folded, _mm256_set1_epi8('a'));
-      const __m256i isLetter = _mm256_cmpeq_epi8(_mm256_min_epu8(letter, _mm256_set1_epi8(5)), letter);
-      const unsigned shift = 32 * k;
-      separator |= Mask32(isSeparator, shift);
-      mark |= Mask32(_mm256_cmpeq_epi8(folded, _mm256_set1_epi8('x')), shift);
-      zero |= Mask32(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('0')), shift);
-      digit |= Mask32(_mm256_or_si256(isDecimal, isLetter), shift);
-      const __m256i nibble = _mm256_add_epi8(_mm256_and_si256(bytes, _mm256_set1_epi8(0x0F)),
-                                             _mm256_and_si256(isLetter, _mm256_set1_epi8(9)));
-      pairs[k] = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(nibble, 4), _mm256_set1_epi16(0x00F0)),
-                                 _mm256_srli_epi16(nibble, 8));
+      pairs[k] = ClassifyStepAvx2(bytes, 32 * k, masks);
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(m.packed),
-                        _mm256_permute4x64_epi64(_mm256_packus_epi16(pairs[0], pairs[1]), 0xD8));
-    m.separator = separator;
-    m.mark = mark;
-    m.zero = zero;
-    m.digit = digit;
-    m.nonAscii = _mm256_testz_si256(any, _mm256_set1_epi16(static_cast<short>(0xFF80))) ? 0 : NonAsciiSse2(units);
+    BlockMasks& m = out[n];
+    StorePairsAvx2(pairs, m);
+    m.Set(masks, _mm256_testz_si256(any, _mm256_set1_epi16(static_cast<short>(0xFF80))) ? 0 : NonAsciiSse2(units));
   }
 }
 
@@ -265,34 +285,14 @@ void ClassifyBytesPortable(const char* bytes, std::size_t blocks, BlockMasks* ou
 
 void ClassifyBytesSse2(const char* bytes, std::size_t blocks, BlockMasks* out) {
   for (std::size_t n = 0; n < blocks; ++n, bytes += kBlock) {
-    BlockMasks& m = out[n];
-    std::uint64_t separator = 0, mark = 0, zero = 0, digit = 0;
+    ClassMasks masks;
     __m128i pairs[kBlock / 16];
-    for (unsigned k = 0; k < kBlock / 16; ++k) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
-      const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
-      const __m128i isSeparator =
-          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8('}')));
-      const __m128i decimal = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-      const __m128i isDecimal = _mm_cmpeq_epi8(_mm_min_epu8(decimal, _mm_set1_epi8(9)), decimal);
-      const __m128i letter = _mm_sub_epi8(folded, _mm_set1_epi8('a'));
-      const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
-      const unsigned shift = 16 * k;
-      separator |= Mask16(isSeparator, shift);
-      mark |= Mask16(_mm_cmpeq_epi8(folded, _mm_set1_epi8('x')), shift);
-      zero |= Mask16(_mm_cmpeq_epi8(v, _mm_set1_epi8('0')), shift);
-      digit |= Mask16(_mm_or_si128(isDecimal, isLetter), shift);
-      const __m128i nibble =
-          _mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(0x0F)), _mm_and_si128(isLetter, _mm_set1_epi8(9)));
-      pairs[k] = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(nibble, 4), _mm_set1_epi16(0x00F0)), _mm_srli_epi16(nibble, 8));
-    }
+    for (unsigned k = 0; k < kBlock / 16; ++k)
+      pairs[k] = ClassifyStepSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k)), 16 * k, masks);
+    BlockMasks& m = out[n];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(m.packed), _mm_packus_epi16(pairs[0], pairs[1]));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(m.packed + 16), _mm_packus_epi16(pairs[2], pairs[3]));
-    m.separator = separator;
-    m.mark = mark;
-    m.zero = zero;
-    m.digit = digit;
-    m.nonAscii = 0;
+    m.Set(masks, 0);
   }
 }
 
@@ -302,36 +302,13 @@ void ClassifyBytesSse2(const char* bytes, std::size_t blocks, BlockMasks* out) {
 
 __attribute__((target("avx2"))) void ClassifyBytesAvx2(const char* bytes, std::size_t blocks, BlockMasks* out) {
   for (std::size_t n = 0; n < blocks; ++n, bytes += kBlock) {
-    BlockMasks& m = out[n];
-    std::uint64_t separator = 0, mark = 0, zero = 0, digit = 0;
+    ClassMasks masks;
     __m256i pairs[kBlock / 32];
-    for (unsigned k = 0; k < kBlock / 32; ++k) {
-      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * k));
-      const __m256i folded = _mm256_or_si256(v, _mm256_set1_epi8(0x20));
-      const __m256i isSeparator =
-          _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(',')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('}')));
-      const __m256i decimal = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
-      const __m256i isDecimal = _mm256_cmpeq_epi8(_mm256_min_epu8(decimal, _mm256_set1_epi8(9)), decimal);
-      const __m256i letter = _mm256_sub_epi8(folded, _mm256_set1_epi8('a'));
-      const __m256i isLetter = _mm256_cmpeq_epi8(_mm256_min_epu8(letter, _mm256_set1_epi8(5)), letter);
-      const unsigned shift = 32 * k;
-      separator |= Mask32(isSeparator, shift);
-      mark |= Mask32(_mm256_cmpeq_epi8(folded, _mm256_set1_epi8('x')), shift);
-      zero |= Mask32(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('0')), shift);
-      digit |= Mask32(_mm256_or_si256(isDecimal, isLetter), shift);
-      const __m256i nibble = _mm256_add_epi8(_mm256_and_si256(v, _mm256_set1_epi8(0x0F)),
-                                             _mm256_and_si256(isLetter, _mm256_set1_epi8(9)));
-      pairs[k] = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(nibble, 4), _mm256_set1_epi16(0x00F0)),
-                                 _mm256_srli_epi16(nibble, 8));
-    }
-    // packus works within 128-bit lanes; the permutation puts the pairs back in text order.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(m.packed),
-                        _mm256_permute4x64_epi64(_mm256_packus_epi16(pairs[0], pairs[1]), 0xD8));
-    m.separator = separator;
-    m.mark = mark;
-    m.zero = zero;
-    m.digit = digit;
-    m.nonAscii = 0;
+    for (unsigned k = 0; k < kBlock / 32; ++k)
+      pairs[k] = ClassifyStepAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * k)), 32 * k, masks);
+    BlockMasks& m = out[n];
+    StorePairsAvx2(pairs, m);
+    m.Set(masks, 0);
   }
 }
 
