@@ -104,15 +104,26 @@ void WriteBitmapColors(ByteSink& sink, std::int32_t width, std::int32_t height, 
   if (!sink.Write(header.data(), header.size())) throw StreamWriteError();
   constexpr std::int64_t SpanPixels = ChunkBytes / BytesPerPixel;
   std::vector<std::uint32_t> span(SpanPixels);
+  // Short rows share a chunk: one write per ChunkBytes, not one per row.
   std::vector<std::uint8_t> chunk(ChunkBytes);
+  std::size_t used = 0;
+  const auto flush = [&] {
+    if (used > 0 && !sink.Write(chunk.data(), used)) throw StreamWriteError();
+    used = 0;
+  };
   for (std::int32_t y = height - 1; y >= 0; --y) {
-    for (std::int64_t x = 0; x < width; x += SpanPixels) {
-      const std::int64_t n = std::min<std::int64_t>(SpanPixels, width - x);
+    for (std::int64_t x = 0; x < width;) {
+      if (used == ChunkBytes) flush();
+      const std::int64_t n =
+          std::min<std::int64_t>(static_cast<std::int64_t>(ChunkBytes - used) / BytesPerPixel, width - x);
       colors(y, x, n, span.data());
-      for (std::int64_t i = 0; i < n; ++i) PutLE32(chunk.data() + BytesPerPixel * i, BgrWordOf(span[i] & 0xFFFFFFu));
-      if (!sink.Write(chunk.data(), static_cast<std::size_t>(n) * BytesPerPixel)) throw StreamWriteError();
+      std::uint8_t* out = chunk.data() + used;
+      for (std::int64_t i = 0; i < n; ++i) PutLE32(out + BytesPerPixel * i, BgrWordOf(span[i] & 0xFFFFFFu));
+      used += static_cast<std::size_t>(n) * BytesPerPixel;
+      x += n;
     }
   }
+  flush();
 }
 
 void SaveBitmapFile(const std::string& fileName, const Surface& surface, std::int32_t width, std::int32_t height) {

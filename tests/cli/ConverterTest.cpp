@@ -468,6 +468,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewCase{"MorePixelsThanTheRegion", 30000, 64, 32},
                       ViewCase{"WiderThanTheSurface", 3 * 2100 * 3, 2100, 5},
                       ViewCase{"WiderThanASpan", 3 * 17000 * 2, 17000, 3},
+                      ViewCase{"RowsStraddleWrites", 3 * 3000 * 30, 3000, 31},
                       ViewCase{"HigherThanTheSurface", 3 * 2 * 2100, 2, 2100},
                       ViewCase{"FullStore", MaxValues, 2048, 2050},
                       ViewCase{"NothingStored", 0, 7, 7}),
