@@ -16,6 +16,7 @@
 #include "Startup.h"
 #include "TApplication.h"
 #include "TArraysPage.h"
+#include "TimesReporter.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "ValueStore.h"
@@ -139,36 +140,18 @@ BENCHMARK(BM_Viewer_Width)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(BM_Keystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_KeystrokeThenRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-/// Prints as usual, then each benchmark's time over the baseline's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times_[run.benchmark_name()] = {Milliseconds(run, run.GetAdjustedRealTime()),
-                                        Milliseconds(run, run.GetAdjustedCPUTime())};
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    auto baseline = times_.begin();
-    while (baseline != times_.end() && baseline->first.rfind("BM_Baseline_ViewTexture", 0) != 0) ++baseline;
-    if (baseline == times_.end()) return;
-    const auto [realBase, cpuBase] = baseline->second;
-    std::printf("\nOver the baseline ([ View Texture ] at width %d: %.1f ms real, %.1f ms CPU); goal: 100 ms\n", Side,
-                realBase, cpuBase);
-    for (const auto& [name, time] : times_)
-      std::printf("  %-32s %7.1f ms  %5.2fx real %5.2fx CPU\n", name.c_str(), time.first, time.first / realBase,
-                  time.second / cpuBase);
-  }
-
-private:
-  // Adjusted times are in each benchmark's own unit.
-  static double Milliseconds(const Run& run, double time) {
-    return time / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
-  }
-  std::map<std::string, std::pair<double, double>> times_;
-};
+/// Each benchmark's time over the baseline's.
+void PrintRatios(const quorvel::bench::RunTimes& times) {
+  auto baseline = times.begin();
+  while (baseline != times.end() && baseline->first.rfind("BM_Baseline_ViewTexture", 0) != 0) ++baseline;
+  if (baseline == times.end()) return;
+  const auto [realBase, cpuBase] = baseline->second;
+  std::printf("\nOver the baseline ([ View Texture ] at width %d: %.1f ms real, %.1f ms CPU); goal: 100 ms\n", Side,
+              realBase, cpuBase);
+  for (const auto& [name, time] : times)
+    std::printf("  %-32s %7.1f ms  %5.2fx real %5.2fx CPU\n", name.c_str(), time.first, time.first / realBase,
+                time.second / cpuBase);
+}
 
 }  // namespace
 
@@ -182,7 +165,7 @@ int main(int argc, char** argv) {
   while (MForm->FirstActivationPending()) QApplication::processEvents();
   if (!PrepareViewer()) qFatal("the viewer shows no picture");
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  quorvel::bench::TimesReporter reporter(PrintRatios);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   DestroyForms();

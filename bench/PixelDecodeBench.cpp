@@ -13,6 +13,7 @@
 
 #include "PixelFormat.h"
 #include "PixelLayout.h"
+#include "TimesReporter.h"
 
 using namespace quorvel::pixels;
 
@@ -89,36 +90,22 @@ BENCHMARK_CAPTURE(Decode, argb8888_words, "argb8888", 32)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(Decode, mono_bytes, "mono", 8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, indexed4_bytes, "indexed4", 8)->Unit(benchmark::kMillisecond);
 
-/// Prints as usual, then each benchmark's time over the baseline's.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times_[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto baseline = times_.find("BM_Baseline_ElementToGreyPixel");
-    if (baseline == times_.end()) return;
-    // CPU time as well: on a shared machine the wall clock also counts other programs' turns.
-    const auto [realBase, cpuBase] = baseline->second;
-    std::printf("\nOver the baseline (%.1f ms real, %.1f ms CPU for %lld pixels):   real    CPU\n", realBase, cpuBase,
-                static_cast<long long>(Pixels));
-    for (const auto& [name, time] : times_)
-      std::printf("  %-40s %5.2fx %5.2fx\n", name.c_str(), time.first / realBase, time.second / cpuBase);
-  }
-
- private:
-  std::map<std::string, std::pair<double, double>> times_;  ///< real, CPU
-};
+/// Each benchmark's time over the baseline's.
+void PrintRatios(const quorvel::bench::RunTimes& times) {
+  const auto baseline = times.find("BM_Baseline_ElementToGreyPixel");
+  if (baseline == times.end()) return;
+  const auto [realBase, cpuBase] = baseline->second;
+  std::printf("\nOver the baseline (%.1f ms real, %.1f ms CPU for %lld pixels):   real    CPU\n", realBase, cpuBase,
+              static_cast<long long>(Pixels));
+  for (const auto& [name, time] : times)
+    std::printf("  %-40s %5.2fx %5.2fx\n", name.c_str(), time.first / realBase, time.second / cpuBase);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  quorvel::bench::TimesReporter reporter(PrintRatios);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

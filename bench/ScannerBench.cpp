@@ -20,6 +20,7 @@
 #include "HexScanKernels.h"
 #include "HexScanner.h"
 #include "SourceLoader.h"
+#include "TimesReporter.h"
 #include "ValueStore.h"
 
 using namespace quorvel;
@@ -160,42 +161,29 @@ void BM_Pass_BytesInPieces(benchmark::State& state) {
 }
 BENCHMARK(BM_Pass_BytesInPieces)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times_[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    // CPU time as well: on a shared machine the wall clock also counts other programs' turns.
-    const auto ratio = [&](const char* name, const char* over) {
-      const auto a = times_.find(name);
-      const auto b = times_.find(over);
-      if (a == times_.end() || b == times_.end()) return;
-      std::printf("  %-28s over %-28s %5.2fx %5.2fx\n", name, over, a->second.first / b->second.first,
-                  a->second.second / b->second.second);
-    };
-    std::printf("\nRatios (real, CPU) in this run:\n");
-    ratio("BM_Pass_Bytes", "BM_Pass_Utf16");
-    ratio("BM_Pass_BytesInPieces", "BM_Pass_Utf16");
-    ratio("BM_ScanBytes/2", "BM_ScanHexLiterals");
-    ratio("BM_ScanBytes/1", "BM_ScanHexLiterals");
-    ratio("BM_ScanBytes/2", "BM_Baseline_CountCommaBytes");
-    ratio("BM_Pass_BytesInPieces", "BM_Baseline_CountCommaBytes");
-  }
-
-private:
-  std::map<std::string, std::pair<double, double>> times_;  // real, CPU
-};
+/// The ratios this benchmark is for.
+void PrintRatios(const quorvel::bench::RunTimes& times) {
+  const auto ratio = [&](const char* name, const char* over) {
+    const auto a = times.find(name);
+    const auto b = times.find(over);
+    if (a == times.end() || b == times.end()) return;
+    std::printf("  %-28s over %-28s %5.2fx %5.2fx\n", name, over, a->second.first / b->second.first,
+                a->second.second / b->second.second);
+  };
+  std::printf("\nRatios (real, CPU) in this run:\n");
+  ratio("BM_Pass_Bytes", "BM_Pass_Utf16");
+  ratio("BM_Pass_BytesInPieces", "BM_Pass_Utf16");
+  ratio("BM_ScanBytes/2", "BM_ScanHexLiterals");
+  ratio("BM_ScanBytes/1", "BM_ScanHexLiterals");
+  ratio("BM_ScanBytes/2", "BM_Baseline_CountCommaBytes");
+  ratio("BM_Pass_BytesInPieces", "BM_Baseline_CountCommaBytes");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  quorvel::bench::TimesReporter reporter(PrintRatios);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
