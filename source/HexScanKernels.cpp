@@ -202,7 +202,7 @@ __attribute__((target("avx2"))) std::uint64_t Mask32(__m256i bytes, unsigned shi
 }
 
 // ClassifyStepSse2 for 32 bytes.
-__attribute__((target("avx2"))) [[gnu::always_inline]] inline __m256i ClassifyStepAvx2(__m256i bytes, unsigned shift,
+__attribute__((target("avx2"), always_inline)) inline __m256i ClassifyStepAvx2(__m256i bytes, unsigned shift,
                                                                                        ClassMasks& masks) {
   const __m256i folded = _mm256_or_si256(bytes, _mm256_set1_epi8(0x20));
   const __m256i isSeparator = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(',')),
@@ -223,7 +223,7 @@ __attribute__((target("avx2"))) [[gnu::always_inline]] inline __m256i ClassifySt
 
 // The two steps' pairs in text order (packus works within 128-bit lanes; the permutation puts
 // them back in order).
-__attribute__((target("avx2"))) [[gnu::always_inline]] inline void StorePairsAvx2(const __m256i (&pairs)[2],
+__attribute__((target("avx2"), always_inline)) inline void StorePairsAvx2(const __m256i (&pairs)[2],
                                                                                   BlockMasks& m) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(m.packed),
                       _mm256_permute4x64_epi64(_mm256_packus_epi16(pairs[0], pairs[1]), 0xD8));
