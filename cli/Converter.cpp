@@ -35,7 +35,6 @@
 #include "OrderedJobs.h"
 #include "OutputFiles.h"
 #include "PngFile.h"
-#include "ReplacingFileSink.h"
 #include "SourceInput.h"
 #include "SourceLoader.h"
 #include "StreamLog.h"
@@ -81,8 +80,6 @@ std::string AnsiToUtf8(const std::string& ansi) {
   return utf8;
 }
 
-std::string SourceName(const std::string& source) { return source == "-" ? "standard input" : Quoted(source); }
-
 /// Where SOURCE "-" comes from: the program's standard input descriptor, or a stream (tests).
 struct StandardInput {
   std::istream* Stream = nullptr;
@@ -101,11 +98,11 @@ std::string StandardInputReason(const SourceInput& input) {
 /// Load From File: the editor text the source gives.
 std::u16string LoadSource(const std::string& source, const SourceInput& input) {
   if (input.Error() != 0)
-    Fail(ConvertFileError, "cannot read " + SourceName(source) + ": " +
+    Fail(ConvertFileError, "cannot read " + InputName(source) + ": " +
                                (source == "-" ? StandardInputReason(input) : Reason(input.Error())));
   std::optional<std::u16string> text;
   if (!input.HoldsNul()) text = DecodeSourceBytes(input.Bytes());
-  if (!text) Fail(ConvertFileError, "cannot read " + SourceName(source) + ": it holds a NUL byte, so it is no source text");
+  if (!text) Fail(ConvertFileError, "cannot read " + InputName(source) + ": it holds a NUL byte, so it is no source text");
   return std::move(*text);
 }
 
@@ -203,7 +200,7 @@ std::optional<bool> CompileStreamed(const std::string& path, ValueStore& store, 
   ByteCompilePass pass(store);
   // A large file's second half is read and scanned by a second thread meanwhile.
   std::optional<SecondHalf> second;
-  if (splitLarge && static_cast<std::uint64_t>(info.st_size) >= kSplitSize && std::thread::hardware_concurrency() >= 2) {
+  if (splitLarge && static_cast<std::uint64_t>(info.st_size) >= kSplitSize && UsableProcessors() >= 2) {
     try {
       second.emplace(fd, static_cast<off_t>(info.st_size / 2));
     } catch (const std::exception&) {
@@ -249,42 +246,30 @@ std::optional<bool> CompileStreamed(const std::string& path, ValueStore& store, 
 /// core (not when other sources already keep every core busy).
 bool CompileSource(const std::string& source, const StandardInput& standardInput, ValueStore& store,
                    OperationLog& log, std::string& step, bool splitLarge) {
-  step = "reading " + SourceName(source);
+  step = "reading " + InputName(source);
   if (source != "-") {
     if (const std::optional<bool> parsed = CompileStreamed(source, store, log, splitLarge)) return *parsed;
   }
   const SourceInput input = source == "-" ? standardInput.Read() : SourceInput::FromFile(source);
   if (input.Error() == 0 && !input.HoldsNul()) {
-    step = "compiling " + SourceName(source);
+    step = "compiling " + InputName(source);
     if (const std::optional<bool> parsed = RunCompilePassOnBytes(store, input.Bytes(), log)) return *parsed;
-    step = "reading " + SourceName(source);  // the editor's text is made next
+    step = "reading " + InputName(source);  // the editor's text is made next
   }
   std::u16string text = LoadSource(source, input);
-  step = "compiling " + SourceName(source);
+  step = "compiling " + InputName(source);
   try {
     // The loaded text becomes the store's SourceText, so a large source is held once.
     return RunCompilePassConsuming(store, std::move(text), log);
   } catch (const EConvertError& error) {
-    Fail(ConvertNothingDrawn, SourceName(source) + ": " + AnsiToUtf8(ErrorBoxText(error.Message())));
+    Fail(ConvertNothingDrawn, InputName(source) + ": " + AnsiToUtf8(ErrorBoxText(error.Message())));
   }
-}
-
-[[noreturn]] void FailSink(const ReplacingFileSink& sink) {
-  const char* verb = sink.FailedStep() == ReplacingFileSink::Step::Create ? "cannot create " : "cannot write ";
-  Fail(ConvertFileError, verb + Quoted(sink.FileName()) + ": " + Reason(sink.Cause()));
 }
 
 /// Runs a writer into the file; a refused write becomes a file error that says why. The name
 /// gets the file only when it is whole: on any failure it keeps what it held before.
 void WriteFile(const std::string& fileName, const std::function<void(ByteSink&)>& write) {
-  ReplacingFileSink sink(fileName, ReplacingFileSink::OnFailure::KeepOldFile);
-  try {
-    write(sink);
-  } catch (const EWriteError&) {
-    if (sink.FailedStep() != ReplacingFileSink::Step::None) FailSink(sink);
-    throw;
-  }
-  if (!sink.Finish()) FailSink(sink);
+  if (const std::string failure = WriteWholeFile(fileName, write); !failure.empty()) Fail(ConvertFileError, failure);
 }
 
 /// The texture save reads the two texts itself, as the button does; width and height are the
@@ -341,14 +326,14 @@ void CheckOutputs(const ConvertOptions& options, const StandardInput& standardIn
   std::vector<NamedOutput> named;
   for (const Output& output : outputs)
     if (*output.file) named.push_back({output.option, **output.file});
-  const std::string overlap = OutputOverlap(source, SourceName(options.Source), named);
+  const std::string overlap = OutputOverlap(source, InputName(options.Source), named);
   if (!overlap.empty()) Fail(ConvertUsageError, overlap);
 }
 
 void Convert(const ConvertOptions& options, ValueStore& store, const StandardInput& standardInput, OperationLog& log,
              std::string& step, bool splitLarge) {
   store.IsParsed = CompileSource(options.Source, standardInput, store, log, step, splitLarge);
-  if (!store.IsParsed) Fail(ConvertNothingDrawn, SourceName(options.Source) + ": the source is empty: nothing to draw");
+  if (!store.IsParsed) Fail(ConvertNothingDrawn, InputName(options.Source) + ": the source is empty: nothing to draw");
 
   // View Texture: an empty edit becomes "256", the width is converted before the height.
   const std::string widthText = options.WidthText.empty() ? "256" : options.WidthText;

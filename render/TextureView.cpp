@@ -52,8 +52,8 @@ void ViewColors(const ValueStore& store, std::int32_t width, std::int32_t y, std
   if (i < inside) {
     const std::int32_t* v = store.ValueBuffer + 3 * (first + i);
     for (; i < inside; ++i, v += 3)
-      colors[i - x] = static_cast<std::uint8_t>(v[0]) | (static_cast<std::uint32_t>(static_cast<std::uint8_t>(v[1])) << 8) |
-                      (static_cast<std::uint32_t>(static_cast<std::uint8_t>(v[2])) << 16);
+      colors[i - x] =
+          Rgb{static_cast<std::uint8_t>(v[0]), static_cast<std::uint8_t>(v[1]), static_cast<std::uint8_t>(v[2])}.Color();
   }
   for (; i < drawnEnd; ++i) colors[i - x] = store.Pixel(static_cast<std::int32_t>(first + i)).Color();
   for (; i < x + count; ++i) colors[i - x] = clBlack;

@@ -25,20 +25,6 @@ namespace {
 using Args = std::vector<std::string>;
 using namespace quorvel;
 
-/// A C array of `pixels` triples, pixel k = (k + seed, 3k, 0x55) in bytes, 12 literals a line.
-std::string GeneratedSource(int pixels, int seed) {
-  std::string text = "const unsigned char t[] = {\n";
-  char literal[24];
-  for (int k = 0; k < pixels; ++k) {
-    std::snprintf(literal, sizeof literal, "0x%02x, 0x%02x, 0x55,", (k + seed) & 255, (3 * k) & 255);
-    text += literal;
-    text += k % 4 == 3 ? "\n" : " ";
-  }
-  return text + "};\n";
-}
-
-const std::string kGood = "{ 0x10, 0x20, 0x30, 0x40, 0x50, 0x60 }";
-
 Args Joined(Args args, const Args& more) {
   args.insert(args.end(), more.begin(), more.end());
   return args;
@@ -72,11 +58,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputStems,
 
 // The files.
 
-enum class Kind { Bmp, Png, Tex };
-
 struct KindCase {
   const char* name;
-  Kind kind;
   const char* option;
   const char* extension;
 };
@@ -118,9 +101,9 @@ TEST_P(EachKind, IsWrittenForEverySourceAsAOneSourceRunWritesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EachKind,
-                         ::testing::Values(KindCase{"Bmp", Kind::Bmp, "--bmp", ".bmp"},
-                                           KindCase{"Png", Kind::Png, "--png", ".png"},
-                                           KindCase{"Tex", Kind::Tex, "--tex", ".tex"}),
+                         ::testing::Values(KindCase{"Bmp", "--bmp", ".bmp"},
+                                           KindCase{"Png", "--png", ".png"},
+                                           KindCase{"Tex", "--tex", ".tex"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class BatchConvert : public ::testing::Test {
@@ -174,7 +157,7 @@ TEST_P(FailedSources, StopNothingAndGiveTheWorstStatus) {
   EXPECT_EQ(run.Err, expected);
   EXPECT_EQ(run.Out, "");
   for (const auto& [name, content] : c.sources) {
-    const bool good = content == kGood && c.width != "0";
+    const bool good = content == kSmallSource && c.width != "0";
     for (const char* extension : {".bmp", ".tex"})
       EXPECT_EQ(FileExists(temp.Path("out/" + OutputStem(name) + extension)), good) << name << extension;
   }
@@ -182,31 +165,31 @@ TEST_P(FailedSources, StopNothingAndGiveTheWorstStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailedSources,
-    ::testing::Values(MixCase{"allGood", {{"a.c", kGood}, {"b.c", kGood}}, "8", 0, {}},
+    ::testing::Values(MixCase{"allGood", {{"a.c", kSmallSource}, {"b.c", kSmallSource}}, "8", 0, {}},
                       MixCase{"emptyAmongGood",
-                              {{"a.c", kGood}, {"e.c", ""}, {"b.c", kGood}},
+                              {{"a.c", kSmallSource}, {"e.c", ""}, {"b.c", kSmallSource}},
                               "8",
                               1,
                               {"<e.c>: the source is empty: nothing to draw"}},
                       MixCase{"badLiteral",
-                              {{"x.c", "0x5, 0xA\xE2\x80\xB0, 0x7,"}, {"b.c", kGood}},
+                              {{"x.c", "0x5, 0xA\xE2\x80\xB0, 0x7,"}, {"b.c", kSmallSource}},
                               "8",
                               1,
                               {"<x.c>: '$a\xE2\x80\xB0' is not a valid integer value."}},
                       // A message that does not name its source gets the name before it.
                       MixCase{"sizeNoFileHolds",
-                              {{"a.c", kGood}, {"b.c", kGood}},
+                              {{"a.c", kSmallSource}, {"b.c", kSmallSource}},
                               "0",
                               1,
                               {"<a.c>: Invalid bitmap size 0 x 8.", "<b.c>: Invalid bitmap size 0 x 8."}},
                       MixCase{"missingAmongGood",
-                              {{"m.c", "<missing>"}, {"b.c", kGood}},
+                              {{"m.c", "<missing>"}, {"b.c", kSmallSource}},
                               "8",
                               3,
                               {"cannot read <m.c>: No such file or directory"}},
                       // A file error outranks nothing drawn, whichever comes first.
                       MixCase{"fileErrorAfterNothingDrawn",
-                              {{"e.c", ""}, {"a.c", kGood}, {"n.c", std::string("{ 0x1,\0 0x2 }", 13)}},
+                              {{"e.c", ""}, {"a.c", kSmallSource}, {"n.c", std::string("{ 0x1,\0 0x2 }", 13)}},
                               "8",
                               3,
                               {"<e.c>: the source is empty: nothing to draw",
@@ -239,8 +222,8 @@ class Refusals : public ::testing::TestWithParam<RefusalCase> {
 
 TEST_P(Refusals, TouchNothing) {
   const RefusalCase& c = GetParam();
-  const std::string a = temp.Write("a.c", kGood);
-  const std::string z = temp.Write("z.c", kGood);
+  const std::string a = temp.Write("a.c", kSmallSource);
+  const std::string z = temp.Write("z.c", kSmallSource);
   const Args args = Joined({"-q", "--bmp"}, c.args(temp));
   const bool folderThere = std::filesystem::exists(temp.Path("out"));
   const ConvertRun run = RunConvert(args);
@@ -248,8 +231,8 @@ TEST_P(Refusals, TouchNothing) {
   for (std::size_t at; (at = expected.find("ROOT")) != std::string::npos;) expected.replace(at, 4, temp.Root());
   EXPECT_EQ(run.Code, c.code);
   EXPECT_EQ(run.Err, "quorvel-convert: " + expected + "\n");
-  EXPECT_EQ(ReadOrEmpty(a), kGood);
-  EXPECT_EQ(ReadOrEmpty(z), kGood);
+  EXPECT_EQ(ReadOrEmpty(a), kSmallSource);
+  EXPECT_EQ(ReadOrEmpty(z), kSmallSource);
   if (!folderThere) {
     EXPECT_FALSE(std::filesystem::exists(temp.Path("out"))) << "the folder was made";
   }
@@ -278,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](const TempFolder& t) {
               std::filesystem::create_directory(t.Path("x"));
               std::filesystem::create_directory(t.Path("y"));
-              return Args{"--out-dir", t.Path("out"), t.Write("x/w.c", kGood), t.Path("a.c"), t.Write("y/w.h", kGood)};
+              return Args{"--out-dir", t.Path("out"), t.Write("x/w.c", kSmallSource), t.Path("a.c"), t.Write("y/w.h", kSmallSource)};
             },
             2, "'ROOT/x/w.c' and 'ROOT/y/w.h' both give 'ROOT/out/w.bmp': rename one, or convert them in two runs"},
         RefusalCase{"oneSourceTwice",
@@ -288,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                     2, "'ROOT/a.c' and 'ROOT/a.c' both give 'ROOT/out/a.bmp': rename one, or convert them in two runs"},
         RefusalCase{"outputIsTheSource",
                     [](const TempFolder& t) {
-                      return Args{"--out-dir", t.Root(), t.Path("a.c"), t.Write("w.bmp", kGood)};
+                      return Args{"--out-dir", t.Root(), t.Path("a.c"), t.Write("w.bmp", kSmallSource)};
                     },
                     2,
                     "'ROOT/w.bmp' (--bmp of 'ROOT/w.bmp') is the source 'ROOT/w.bmp' itself: writing it would "
@@ -329,7 +312,7 @@ TEST_F(BatchConvert, LogsEachSourceAsOneBlockInTheOrderGiven) {
   // The first source is the slowest, so that with several jobs the later ones end first.
   const std::vector<std::pair<std::string, std::string>> files = {
       {"slow.c", GeneratedSource(60000, 1)}, {"empty.c", ""}, {"b.c", GeneratedSource(30, 2)},
-      {"c.c", GeneratedSource(3000, 3)},     {"d.c", kGood},  {"e.c", GeneratedSource(10, 4)}};
+      {"c.c", GeneratedSource(3000, 3)},     {"d.c", kSmallSource},  {"e.c", GeneratedSource(10, 4)}};
   Args sources;
   for (const auto& [name, content] : files) sources.push_back(temp.Write(name, content));
   const Args options = {"--width", "16", "--height", "16"};
@@ -414,12 +397,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, OrderedJobs,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OrderedJobs, AFailedReportEndsTheRunOnceTheJobsStartedHaveEnded) {
+  // Jobs long enough that the workers could not have taken them all before the failed report.
+  constexpr std::size_t kJobs = 200;
   std::atomic<int> running{0};
+  std::atomic<std::size_t> started{0};
   EXPECT_THROW(RunOrderedJobs(
-                   50, 3,
+                   kJobs, 3,
                    [&](std::size_t, unsigned) {
+                     ++started;
                      ++running;
-                     std::this_thread::sleep_for(std::chrono::microseconds(200));
+                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                      --running;
                    },
                    [&](std::size_t job) {
@@ -427,6 +414,7 @@ TEST(OrderedJobs, AFailedReportEndsTheRunOnceTheJobsStartedHaveEnded) {
                    }),
                std::runtime_error);
   EXPECT_EQ(running, 0) << "a job still running after the call returned";
+  EXPECT_LT(started, kJobs) << "the workers went on taking jobs after the failed report";
 }
 
 }  // namespace

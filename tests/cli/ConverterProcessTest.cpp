@@ -32,7 +32,6 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-constexpr const char* kSmallSource = "{ 0x10, 0x20, 0x30, 0x40, 0x50, 0x60 }";
 const std::string kOld = "keep me";
 
 /// Names in the folder that are temporaries of the writers (hidden, ending ".tmp").

@@ -30,7 +30,6 @@ std::uint32_t Color(int r, int g, int b) { return r | g << 8 | b << 16; }
 
 // Two whole pixels and the closing brace: six values, so the pixel view has three pixels,
 // the third one black (entries 6 to 8 were never written).
-constexpr const char* kSmallSource = "{ 0x10, 0x20, 0x30, 0x40, 0x50, 0x60 }";
 
 class ConverterTest : public ::testing::Test {
 protected:

@@ -23,11 +23,11 @@ std::string ReadOrEmpty(const std::string& path) {
   return bytes;
 }
 
-std::string GeneratedSource(int pixels) {
+std::string GeneratedSource(int pixels, int seed) {
   std::string text = "const unsigned char t[] = {\n";
   char literal[24];
   for (int k = 0; k < pixels; ++k) {
-    std::snprintf(literal, sizeof literal, "0x%02x, 0x%02x, 0x55,", k & 255, (k >> 8) & 255);
+    std::snprintf(literal, sizeof literal, "0x%02x, 0x%02x, 0x55,", (k + seed) & 255, (k >> 8) & 255);
     text += literal;
     text += k % 4 == 3 ? "\n" : " ";
   }
