@@ -11,28 +11,32 @@ namespace {
 
 constexpr std::int64_t kSecureStep = std::int64_t{1} << 20;
 
-}  // namespace
-
-std::optional<bool> RunCompilePassOnBytes(ValueStore& store, std::string_view bytes, OperationLog& log) {
-  AsciiSourceCheck check;
-  if (!check.Feed(bytes) || !check.Eligible()) return std::nullopt;
-
+/// The log lines and the count of a completed pass over bytes whose scanned text is `length`
+/// units long, as the pass over the editor's text writes them (the scan itself logs nothing).
+bool EndBytePass(ValueStore& store, OperationLog& log, std::uint64_t length, const ScanResult& scan) {
   passlog::Banner(log);
   std::u16string().swap(store.SourceText);
-  store.ResetForPass();
   passlog::Cleared(log);
-  if (bytes.empty()) {
+  if (length == 0) {
     passlog::EmptySource(log);
     return false;
   }
   passlog::Loading(log);
-  passlog::Merged(log, check.ScannedLength());
-  HexByteScanner scanner(store);
-  scanner.Feed(bytes);
-  const ScanResult scan = scanner.Finish();
+  passlog::Merged(log, length);
   store.ValueCount = scan.Count;
   passlog::AfterScan(log, scan, store.ValueCount);
   return true;
+}
+
+}  // namespace
+
+std::optional<bool> RunCompilePassOnBytes(ValueStore& store, std::string_view bytes, OperationLog& log) {
+  AsciiSourceCheck check;
+  if (!check.Feed(bytes)) return std::nullopt;
+  store.ResetForPass();
+  HexByteScanner scanner(store);
+  scanner.Feed(bytes);
+  return EndBytePass(store, log, check.ScannedLength(), scanner.Finish());
 }
 
 void ByteCompilePass::SecureEntries(std::int64_t end) {
@@ -82,7 +86,6 @@ bool ByteCompilePass::Finish(OperationLog& log) {
     const ScanResult& rest = tail_->Result();
     if (scan.Separators < MaxValues) {
       const std::int64_t count = std::min<std::int64_t>(rest.Separators, MaxValues - scan.Separators);
-      SecureEntries(scan.Separators + count);
       std::copy_n(tail_->Values(), count, store_.ValueBuffer + scan.Separators);
     }
     scan.Separators += rest.Separators;
@@ -91,19 +94,7 @@ bool ByteCompilePass::Finish(OperationLog& log) {
   }
   std::vector<std::int32_t>().swap(saved_);
   std::vector<std::int32_t>().swap(savedPages_);
-
-  passlog::Banner(log);
-  std::u16string().swap(store_.SourceText);
-  passlog::Cleared(log);
-  if (length == 0) {
-    passlog::EmptySource(log);
-    return false;
-  }
-  passlog::Loading(log);
-  passlog::Merged(log, length);
-  store_.ValueCount = scan.Count;
-  passlog::AfterScan(log, scan, store_.ValueCount);
-  return true;
+  return EndBytePass(store_, log, length, scan);
 }
 
 void ByteCompilePass::Abandon() {

@@ -18,8 +18,7 @@ void ValueStore::ResetForPass() {
   const std::vector<bool> untouched = UntouchedPages(0, ClearedValues);
   for (std::int32_t at = 0; at < ClearedValues; at += StorePageEntries) {
     if (untouched[at / StorePageEntries]) continue;
-    std::int32_t* page = ValueBuffer + at;
-    if (std::any_of(page, page + StorePageEntries, [](std::int32_t v) { return v != 0; })) std::fill_n(page, StorePageEntries, 0);
+    if (!AllZero(at, StorePageEntries)) std::fill_n(ValueBuffer + at, StorePageEntries, 0);
   }
 }
 

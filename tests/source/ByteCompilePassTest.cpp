@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -242,45 +243,60 @@ TEST(ByteCompilePass, AbandonPutsBackTheWholeStore) {
   EXPECT_TRUE(std::equal(store->ValueBuffer, store->ValueBuffer + MaxValues, before->ValueBuffer));
 }
 
-TEST(ByteCompilePass, SeparatorsPastTheStoreAreCountedNotStored) {
-  // Past MaxValues: the dropped-values notice, the last stored entry, nothing beyond.
-  std::string bytes(MaxValues - 2, ',');
-  bytes += "0x7,0x8,0x9,0xa,}";
+// Past MaxValues: the first part fills all but two entries; the dropped-values notice, the
+// last stored entry, nothing beyond, however the bytes reach the pass.
+struct PastStoreCase {
+  const char* name;
+  // Compiles first + rest into the store; whether the pass completed.
+  std::function<bool(ValueStore&, const std::string& first, const std::string& rest, OperationLog&)> compile;
+};
+
+void PrintTo(const PastStoreCase& c, std::ostream* os) { *os << c.name; }
+
+const PastStoreCase kPastStore[] = {
+    {"OneBuffer",
+     [](ValueStore& store, const std::string& first, const std::string& rest, OperationLog& log) {
+       const std::optional<bool> completed = RunCompilePassOnBytes(store, first + rest, log);
+       return completed.value_or(false);
+     }},
+    {"Pieces",
+     [](ValueStore& store, const std::string& first, const std::string& rest, OperationLog& log) {
+       const std::string bytes = first + rest;
+       ByteCompilePass pass(store);
+       for (std::size_t at = 0; at < bytes.size(); at += 100003)
+         if (!pass.Feed(std::string_view(bytes).substr(at, 100003))) return false;
+       return pass.Finish(log);
+     }},
+    {"AppendedPart",
+     [](ValueStore& store, const std::string& first, const std::string& rest, OperationLog& log) {
+       ByteCompilePass pass(store);
+       ByteTailScan tail;
+       if (!pass.Feed(first) || !tail.Feed(rest)) return false;
+       tail.Finish();
+       return pass.Append(tail) && pass.Finish(log);
+     }},
+};
+
+class SeparatorsPastTheStore : public ::testing::TestWithParam<PastStoreCase> {};
+
+TEST_P(SeparatorsPastTheStore, AreCountedNotStored) {
+  const std::string first(MaxValues - 2, ',');
+  const std::string rest = "0x7,0x8,0x9,0xa,}";
   auto text = std::make_unique<ValueStore>();
-  auto pieces = std::make_unique<ValueStore>();
-  RecordingLog textLog, piecesLog;
-  ASSERT_TRUE(RunCompilePass(*text, *DecodeSourceBytes(bytes), textLog));
-  ByteCompilePass pass(*pieces);
-  for (std::size_t at = 0; at < bytes.size(); at += 100003) ASSERT_TRUE(pass.Feed(std::string_view(bytes).substr(at, 100003)));
-  ASSERT_TRUE(pass.Finish(piecesLog));
-  EXPECT_EQ(piecesLog.lines, textLog.lines);
-  EXPECT_NE(std::find(piecesLog.lines.begin(), piecesLog.lines.end(), DroppedValuesNotice(MaxValues + 3)),
-            piecesLog.lines.end());
-  EXPECT_EQ(pieces->ValueCount, MaxValues);
-  EXPECT_EQ(pieces->ValueBuffer[MaxValues - 2], 7);
-  EXPECT_EQ(pieces->ValueBuffer[MaxValues - 1], 8);
+  auto bytes = std::make_unique<ValueStore>();
+  RecordingLog textLog, bytesLog;
+  ASSERT_TRUE(RunCompilePass(*text, *DecodeSourceBytes(first + rest), textLog));
+  ASSERT_TRUE(GetParam().compile(*bytes, first, rest, bytesLog));
+  EXPECT_EQ(bytesLog.lines, textLog.lines);
+  EXPECT_NE(std::find(bytesLog.lines.begin(), bytesLog.lines.end(), DroppedValuesNotice(MaxValues + 3)),
+            bytesLog.lines.end());
+  EXPECT_EQ(bytes->ValueCount, MaxValues);
+  EXPECT_EQ(bytes->ValueBuffer[MaxValues - 2], 7);
+  EXPECT_EQ(bytes->ValueBuffer[MaxValues - 1], 8);
 }
 
-TEST(ByteCompilePass, AppendedPartPastTheStoreIsCountedNotStored) {
-  // The first part fills all but two entries; the appended part's values go on from there.
-  std::string first(MaxValues - 2, ',');
-  const std::string rest = "0x7,0x8,0x9,0xa}";
-  auto text = std::make_unique<ValueStore>();
-  auto parts = std::make_unique<ValueStore>();
-  RecordingLog textLog, partsLog;
-  ASSERT_TRUE(RunCompilePass(*text, *DecodeSourceBytes(first + rest), textLog));
-  ByteCompilePass pass(*parts);
-  ASSERT_TRUE(pass.Feed(first));
-  ByteTailScan tail;
-  ASSERT_TRUE(tail.Feed(rest));
-  tail.Finish();
-  ASSERT_TRUE(pass.Append(tail));
-  ASSERT_TRUE(pass.Finish(partsLog));
-  EXPECT_EQ(partsLog.lines, textLog.lines);
-  EXPECT_EQ(parts->ValueCount, MaxValues);
-  EXPECT_EQ(parts->ValueBuffer[MaxValues - 2], 7);
-  EXPECT_EQ(parts->ValueBuffer[MaxValues - 1], 8);
-}
+INSTANTIATE_TEST_SUITE_P(ByteCompilePass, SeparatorsPastTheStore, ::testing::ValuesIn(kPastStore),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ByteCompilePass, AppendRefusesARestThatIsNotAscii) {
   ByteTailScan tail;
@@ -321,7 +337,6 @@ TEST_P(ScannedLength, IsThePreparedTextsLengthWhereverTheCut) {
     AsciiSourceCheck check;
     ASSERT_TRUE(check.Feed(std::string_view(bytes).substr(0, cut)));
     ASSERT_TRUE(check.Feed(std::string_view(bytes).substr(cut)));
-    EXPECT_TRUE(check.Eligible());
     EXPECT_EQ(check.ScannedLength(), expected) << "cut at " << cut;
   }
 }
@@ -334,7 +349,7 @@ TEST(AsciiSourceCheck, RtfSignatureSplitOverPiecesIsRefused) {
   EXPECT_TRUE(check.Feed("{\\"));
   EXPECT_TRUE(check.Feed("rt"));
   EXPECT_FALSE(check.Feed("f1 0x10,}"));
-  EXPECT_FALSE(check.Eligible());
+  EXPECT_FALSE(check.Feed(" 0x20,")) << "a refused source stays refused";
 }
 
 TEST(AsciiSourceCheck, DisqualifyingByteLateInALongPieceIsFound) {
@@ -345,7 +360,6 @@ TEST(AsciiSourceCheck, DisqualifyingByteLateInALongPieceIsFound) {
       bytes[at] = bad;
       AsciiSourceCheck check;
       EXPECT_FALSE(check.Feed(bytes)) << "byte " << int(static_cast<unsigned char>(bad)) << " at " << at;
-      EXPECT_FALSE(check.Eligible());
     }
   }
 }
