@@ -180,8 +180,10 @@ private:
 /// Compile of a regular file read piece by piece, each scanned as it arrives. Nothing when the
 /// source is no regular file, turns out not to be ASCII text (or holds a NUL), or a read
 /// fails: the store is then as it was, nothing is logged, and the caller reads the source the
-/// way Load From File does, from the start, and reports what that finds.
-std::optional<bool> CompileStreamed(const std::string& path, ValueStore& store, OperationLog& log, bool splitLarge) {
+/// way Load From File does, from the start, and reports what that finds. notAscii: set when
+/// the bytes read disqualify the source, so that the caller need not judge them again.
+std::optional<bool> CompileStreamed(const std::string& path, ValueStore& store, OperationLog& log, bool splitLarge,
+                                    bool& notAscii) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   // Opened without waiting, in case a pipe took the file's place meanwhile.
@@ -217,7 +219,11 @@ std::optional<bool> CompileStreamed(const std::string& path, ValueStore& store, 
         const ssize_t got = ::read(fd, piece.get(), wanted);
         if (got < 0 && errno == EINTR) continue;
         if (got == 0) return end < 0;  // a file cut short meanwhile: read it again whole
-        if (got < 0 || !pass.Feed(std::string_view(piece.get(), static_cast<std::size_t>(got)))) return false;
+        if (got < 0) return false;
+        if (!pass.Feed(std::string_view(piece.get(), static_cast<std::size_t>(got)))) {
+          notAscii = true;
+          return false;
+        }
         at += got;
       }
     };
@@ -226,8 +232,16 @@ std::optional<bool> CompileStreamed(const std::string& path, ValueStore& store, 
       // The second thread's scan counts from just after its first separator: the first half
       // goes on to that separator, or to the end where the second thread could not help.
       const off_t separatorAt = second->Wait();
-      if (separatorAt >= 0) fed = feedUpTo(separatorAt + 1) && pass.Append(second->Tail);
-      else fed = separatorAt == SecondHalf::kReadItYourself && feedUpTo(-1);
+      if (separatorAt >= 0) {
+        fed = feedUpTo(separatorAt + 1);
+        if (fed && !pass.Append(second->Tail)) {
+          fed = false;
+          notAscii = true;
+        }
+      } else {
+        notAscii = separatorAt == SecondHalf::kNotEligible;
+        fed = !notAscii && feedUpTo(-1);
+      }
     }
     if (!fed) {
       pass.Abandon();
@@ -247,11 +261,12 @@ std::optional<bool> CompileStreamed(const std::string& path, ValueStore& store, 
 bool CompileSource(const std::string& source, const StandardInput& standardInput, ValueStore& store,
                    OperationLog& log, std::string& step, bool splitLarge) {
   step = "reading " + InputName(source);
+  bool notAscii = false;
   if (source != "-") {
-    if (const std::optional<bool> parsed = CompileStreamed(source, store, log, splitLarge)) return *parsed;
+    if (const std::optional<bool> parsed = CompileStreamed(source, store, log, splitLarge, notAscii)) return *parsed;
   }
   const SourceInput input = source == "-" ? standardInput.Read() : SourceInput::FromFile(source);
-  if (input.Error() == 0 && !input.HoldsNul()) {
+  if (!notAscii && input.Error() == 0 && !input.HoldsNul()) {
     step = "compiling " + InputName(source);
     if (const std::optional<bool> parsed = RunCompilePassOnBytes(store, input.Bytes(), log)) return *parsed;
     step = "reading " + InputName(source);  // the editor's text is made next
