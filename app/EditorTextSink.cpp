@@ -5,6 +5,13 @@
 
 namespace quorvel {
 
+std::string_view EditorBytes(QsciScintilla* editor) {
+  const int length = editor->length();
+  if (length <= 0) return {};
+  const auto* bytes = reinterpret_cast<const char*>(editor->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+  return {bytes, static_cast<std::size_t>(length)};
+}
+
 EditorTextSink::EditorTextSink(QsciScintilla* editor) : editor_(editor) {
   // The editor would keep a copy of the text it drops, and of every piece, to undo them; a
   // loaded text starts a new history (clear() empties it).

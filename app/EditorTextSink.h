@@ -1,10 +1,16 @@
 #pragma once
 
+#include <string_view>
+
 #include "Utf8SourceReader.h"
 
 class QsciScintilla;
 
 namespace quorvel {
+
+/// The editor's whole text as it holds it (UTF-8), in place: valid until the text changes. Its
+/// byte positions are the editor's positions.
+std::string_view EditorBytes(QsciScintilla* editor);
 
 /// Puts a source into the editor as it is read: its UTF-8 pieces go straight into the
 /// editor's buffer, with no copy of the whole text on the way and none in the undo history.

@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "EditorTextSink.h"
 #include "PixelFormat.h"
 #include "TApplication.h"
 
@@ -35,15 +36,6 @@ QSpinBox* MakeSpin(QWidget* parent, const char* name, const QString& accessible,
 }
 
 QString Text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-/// The editor's text as it is now: its UTF-8 buffer, whose byte positions are the offsets
-/// the reader gives back.
-std::string EditorBytes(QsciScintilla* editor) {
-  const int length = editor->length();
-  if (length <= 0) return {};
-  const auto* bytes = reinterpret_cast<const char*>(editor->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-  return std::string(bytes, static_cast<std::size_t>(length));
-}
 
 }  // namespace
 
@@ -169,7 +161,7 @@ void TArraysPage::StartRefresh() {
   if (working_) return;  // the reading in progress starts the next one when it ends
   if (worker_.joinable()) worker_.join();
   const std::uint64_t revision = revision_;
-  std::string text = EditorBytes(editor_);
+  std::string text(EditorBytes(editor_));
   worker_ = std::thread([this, text = std::move(text), revision]() mutable {
     std::shared_ptr<const ArrayCatalog> catalog;
     std::string error;
@@ -348,7 +340,7 @@ void TArraysPage::BtnViewArrayClick(QObject*) {
     }
     // Asked for now: read the text here rather than wait for the pause in typing.
     refreshTimer_.stop();
-    ApplyCatalog(std::make_shared<const ArrayCatalog>(EditorBytes(editor_)), revision_);
+    ApplyCatalog(std::make_shared<const ArrayCatalog>(std::string(EditorBytes(editor_))), revision_);
   }
   if (!ChosenRow()) {
     LabelArrayStatus->setText(QStringLiteral("No array in the source: nothing to view."));

@@ -108,25 +108,16 @@ std::string FileSystemName(const QString& name) { return QFile::encodeName(name)
 /// The editor's whole text in UTF-16, read from its own buffer without an intermediate copy,
 /// with spare room (untouched, so it costs no memory) for the CRs the Compile adds before lone LFs.
 std::u16string EditorText(QsciScintilla* editor) {
-  const int length = editor->length();
-  if (length == 0) return {};
-  const auto* bytes = reinterpret_cast<const char*>(editor->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+  const std::string_view bytes = EditorBytes(editor);
+  if (bytes.empty()) return {};
   std::u16string text;
-  text.reserve(static_cast<std::size_t>(length) + length / 16 + 16);
-  text.resize(static_cast<std::size_t>(length));  // UTF-16 never has more units than UTF-8 has bytes
+  text.reserve(bytes.size() + bytes.size() / 16 + 16);
+  text.resize(bytes.size());  // UTF-16 never has more units than UTF-8 has bytes
   QStringDecoder decoder(QStringDecoder::Utf8);
   QChar* const begin = reinterpret_cast<QChar*>(text.data());
-  const QChar* const end = decoder.appendToBuffer(begin, QByteArrayView(bytes, length));
+  const QChar* const end = decoder.appendToBuffer(begin, QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
   text.resize(static_cast<std::size_t>(end - begin));
   return text;
-}
-
-/// The editor's whole text as it holds it (UTF-8), in place: valid until the text changes.
-std::string_view EditorBytes(QsciScintilla* editor) {
-  const int length = editor->length();
-  if (length == 0) return {};
-  const auto* bytes = reinterpret_cast<const char*>(editor->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-  return {bytes, static_cast<std::size_t>(length)};
 }
 
 /// The file's first bytes, or fewer (none when it cannot be read).

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -40,25 +39,6 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
     out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (codePoint & 0x3F));
   }
-}
-
-/// Each Windows-1252 byte as the UTF-8 of the character the code page gives it.
-struct AnsiUtf8Table {
-  std::array<std::array<char, 3>, 256> bytes{};
-  std::array<std::uint8_t, 256> length{};
-  AnsiUtf8Table() {
-    for (int b = 0; b < 256; ++b) {
-      std::string utf8;
-      AppendUtf8(utf8, UnitFromAnsi(static_cast<unsigned char>(b)));
-      std::copy(utf8.begin(), utf8.end(), bytes[b].begin());
-      length[b] = static_cast<std::uint8_t>(utf8.size());
-    }
-  }
-};
-
-const AnsiUtf8Table& AnsiTable() {
-  static const AnsiUtf8Table table;
-  return table;
 }
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -179,7 +159,6 @@ Utf8ReadOutcome ReadUtf8SourceText(const SourceReadAt& readAt, std::uint64_t siz
   // Room for a character cut off by the previous piece in front of the next one.
   constexpr std::size_t kCarryRoom = 4;
   const std::unique_ptr<char[]> buffer(new char[kCarryRoom + pieceSize]);
-  std::unique_ptr<char[]> converted;  // Windows-1252 pieces in UTF-8, up to 3 bytes a byte
 
   std::uint64_t offset = 0;    // where the next read starts
   std::size_t carried = 0;     // bytes of a cut-off character at the buffer's start
@@ -215,21 +194,10 @@ Utf8ReadOutcome ReadUtf8SourceText(const SourceReadAt& readAt, std::uint64_t siz
       sink.Expect(static_cast<std::size_t>(std::min<std::uint64_t>(sizeHint, kMaxExpected)));
     }
     if (ansi) {
-      if (!converted) converted.reset(new char[3 * pieceSize]);
-      const AnsiUtf8Table& table = AnsiTable();
-      char* out = converted.get();
-      for (const char c : piece) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-          *out++ = c;
-        } else {
-          std::memcpy(out, table.bytes[b].data(), 3);
-          out += table.length[b];
-        }
-      }
-      const std::size_t size = static_cast<std::size_t>(out - converted.get());
-      if (size > 0) sink.Append({converted.get(), size});
-      appended += size;
+      // Windows-1252 has no surrogates: the editor's UTF-8 of its characters.
+      const std::string utf8 = EditorUtf8(AnsiToUtf16(piece));
+      if (!utf8.empty()) sink.Append(utf8);
+      appended += utf8.size();
       if (atEnd) return Utf8ReadOutcome::Loaded;
       continue;
     }

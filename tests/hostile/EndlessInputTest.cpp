@@ -20,6 +20,7 @@
 #include "Errors.h"
 #include "SourceLoader.h"
 #include "TempFolder.h"
+#include "Utf8SourceReader.h"
 
 using namespace quorvel;
 
@@ -68,10 +69,18 @@ ChildEnd RunChild(const std::function<int()>& work) {
   return end;
 }
 
-/// 0 when LoadSourceFile refuses the file as the window does ("Failed to Load Stream").
+/// Drops what it is given: the memory the loading takes is the loader's own.
+class DroppingSink : public Utf8TextSink {
+ public:
+  void Append(std::string_view) override {}
+  void Truncate(std::size_t) override {}
+};
+
+/// 0 when Load From File's loader refuses the file ("Failed to Load Stream").
 int RefusedAsTheWindowDoes(const std::string& path) {
   try {
-    LoadSourceFile(path);
+    DroppingSink sink;
+    LoadSourceFileUtf8(path, sink);
     return 20;
   } catch (const EFOpenError&) {
     return 21;

@@ -196,8 +196,8 @@ TEST(ReadUtf8SourceText, AsksForRoomForTheSizeItWasToldOnceTheStartIsJudged) {
   EXPECT_EQ(sink.expected, 4096u);
   StringSink giant;
   ASSERT_EQ(ReadUtf8SourceText(ReadFrom(bytes), std::uint64_t{5} << 30, giant, 16), Utf8ReadOutcome::Loaded);
-  EXPECT_LT(giant.expected,
-            std::optional<std::size_t>(std::size_t{1} << 31));  // more than the editor can hold: not passed on
+  ASSERT_TRUE(giant.expected.has_value());
+  EXPECT_LT(*giant.expected, std::size_t{1} << 31);  // more than the editor can hold: not passed on
 }
 
 TEST(EditorUtf8, SurrogatesWithoutPartnerBecomeQuestionMarks) {
