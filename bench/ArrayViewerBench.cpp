@@ -3,7 +3,7 @@
 // Arrays page to the painted viewer. The goal is 100 ms. The baseline is the render window's
 // own redraw, [ View Texture ] of a full value store at width 2048, in the same run. Then
 // typing into that source while the Arrays page follows it.
-//   QT_QPA_PLATFORM=offscreen build/dev/bench/array_viewer_bench
+//   QT_QPA_PLATFORM=offscreen build/test/bench/array_viewer_bench
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // Compile path (decode the bytes, Compile) on the same 4,194,304-pixel sources, in the same
 // run. Reported per source: both processor times, their ratio (goal: 3 or less), and the reader's peak
 // memory over the source size (goal: 3 or less, the source included).
-//   build/dev/bench/c_array_reader_bench --benchmark_min_time=1
+//   build/test/bench/c_array_reader_bench --benchmark_min_time=1
 #include <benchmark/benchmark.h>
 
 #include <ctime>

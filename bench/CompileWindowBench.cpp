@@ -1,6 +1,6 @@
 // Drives the real main window offscreen: Load From File of a large source, then [ Compile ]
 // (which draws), from click to drawn pixels, with the memory each takes.
-//   QT_QPA_PLATFORM=offscreen build/dev/bench/compile_window_bench
+//   QT_QPA_PLATFORM=offscreen build/test/bench/compile_window_bench
 // Sources (the first argument): 0 = `xxd -i` of a 2048 x 2048 RGB888 texture (77.6 MB, twelve
 // literals a line), 1 = 4,194,304 literals on one line (25 MB). Counters: the GUI thread's
 // processor time, how far the resident memory rose above where it stood before the click, and

@@ -1,6 +1,6 @@
 // DecodePixels on a 2048 x 2048 picture, one format of each family, against a baseline that
 // only turns each element into a grey pixel and its source index (the least a decoder writes).
-//   build/dev/bench/pixel_decode_bench --benchmark_min_time=1
+//   build/test/bench/pixel_decode_bench --benchmark_min_time=1
 // The last lines give each format's time as a ratio of the baseline's in the same run.
 #include <benchmark/benchmark.h>
 

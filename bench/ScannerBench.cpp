@@ -1,7 +1,7 @@
 // The scanner against a baseline that only counts "," units of the same text; and the Compile
 // pass over a source's bytes against the pass over its UTF-16 text (the same source, ASCII).
 // The last lines give the byte pass's times as ratios of the UTF-16 pass's in the same run.
-//   build/dev/bench/scanner_bench --benchmark_min_time=2
+//   build/test/bench/scanner_bench --benchmark_min_time=2
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -139,7 +139,10 @@ void BM_Pass_Bytes(benchmark::State& state) {
   NoLog log;
   for (auto _ : state) {
     const std::optional<bool> completed = RunCompilePassOnBytes(*store, bytes, log);
-    benchmark::DoNotOptimize(completed);
+    if (!completed.value_or(false)) {
+      state.SkipWithError("the byte pass did not take the source");
+      break;
+    }
   }
   SetSourceBytes(state);
 }
@@ -153,9 +156,14 @@ void BM_Pass_BytesInPieces(benchmark::State& state) {
   NoLog log;
   for (auto _ : state) {
     ByteCompilePass pass(*store);
-    for (std::size_t at = 0; at < bytes.size(); at += 256 << 10) pass.Feed(std::string_view(bytes).substr(at, 256 << 10));
-    const bool completed = pass.Finish(log);
-    benchmark::DoNotOptimize(completed);
+    bool fed = true;
+    for (std::size_t at = 0; at < bytes.size() && fed; at += 256 << 10)
+      fed = pass.Feed(std::string_view(bytes).substr(at, 256 << 10));
+    if (!fed) pass.Abandon();
+    if (!fed || !pass.Finish(log)) {
+      state.SkipWithError("the byte pass did not take the source");
+      break;
+    }
   }
   SetSourceBytes(state);
 }

@@ -1,7 +1,7 @@
 // A 2048 x 2048 picture to C source (rgb888, the plain layout) against the baseline of writing
 // the same bytes as `xxd -i` writes them, with a plain loop, in the same run. The goal is a
 // ratio below 3.
-//   build/dev/bench/to_c_source_bench --benchmark_min_time=2
+//   build/test/bench/to_c_source_bench --benchmark_min_time=2
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
