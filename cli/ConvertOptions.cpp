@@ -1,7 +1,10 @@
 #include "ConvertOptions.h"
 
+#include <optional>
 #include <string_view>
 #include <utility>
+
+#include "NumberArgument.h"
 
 namespace quorvel {
 
@@ -49,19 +52,6 @@ bool AsksForOutDir(const std::vector<std::string>& args) {
     if ((arg == "--width" || arg == "--height") && i + 1 < args.size() && !IsOption(args[i + 1])) ++i;
   }
   return false;
-}
-
-/// --jobs: a whole number of at least 1, in decimal.
-bool ParseJobs(const std::string& text, unsigned& jobs) {
-  if (text.empty() || text.size() > 6) return false;
-  unsigned value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value == 0) return false;
-  jobs = value;
-  return true;
 }
 
 }  // namespace
@@ -126,8 +116,9 @@ ArgumentParse ParseConvertArguments(const std::vector<std::string>& args) {
         continue;
       }
       if (name == "--jobs") {
-        if (!ParseJobs(value, options.Jobs))
-          return Failed("option '--jobs' needs a whole number from 1 on, not '" + value + "'");
+        const std::optional<int> jobs = ParseCount(value, 1, 999999);
+        if (!jobs) return Failed("option '--jobs' needs a whole number from 1 on, not '" + value + "'");
+        options.Jobs = static_cast<unsigned>(*jobs);
         continue;
       }
       // One file per kind: a second one would silently replace the first.

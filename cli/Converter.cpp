@@ -345,16 +345,30 @@ void CheckOutputs(const ConvertOptions& options, const StandardInput& standardIn
   if (!overlap.empty()) Fail(ConvertUsageError, overlap);
 }
 
+/// The size View Texture draws at: the edits' texts (an empty one becomes "256") and their
+/// values, the width converted before the height.
+struct ViewSize {
+  std::string WidthText, HeightText;
+  std::int32_t Width = 0, Height = 0;
+};
+
+ViewSize ViewSizeOf(const ConvertOptions& options) {
+  ViewSize size;
+  size.WidthText = options.WidthText.empty() ? "256" : options.WidthText;
+  size.HeightText = options.HeightText.empty() ? "256" : options.HeightText;
+  size.Width = SizeFromText("--width", size.WidthText);
+  size.Height = SizeFromText("--height", size.HeightText);
+  return size;
+}
+
 void Convert(const ConvertOptions& options, ValueStore& store, const StandardInput& standardInput, OperationLog& log,
              std::string& step, bool splitLarge) {
   store.IsParsed = CompileSource(options.Source, standardInput, store, log, step, splitLarge);
   if (!store.IsParsed) Fail(ConvertNothingDrawn, InputName(options.Source) + ": the source is empty: nothing to draw");
 
-  // View Texture: an empty edit becomes "256", the width is converted before the height.
-  const std::string widthText = options.WidthText.empty() ? "256" : options.WidthText;
-  const std::string heightText = options.HeightText.empty() ? "256" : options.HeightText;
-  const std::int32_t width = SizeFromText("--width", widthText);
-  const std::int32_t height = SizeFromText("--height", heightText);
+  const ViewSize size = ViewSizeOf(options);
+  const std::int32_t width = size.Width;
+  const std::int32_t height = size.Height;
   {
     // The picture View Texture leaves on a fresh surface, read for the saved region only: a
     // small picture costs no 2048 x 2048 surface (the files are the same bytes).
@@ -379,7 +393,7 @@ void Convert(const ConvertOptions& options, ValueStore& store, const StandardInp
   // The save reads the edits as the View left them, so with "256" in place of an empty text.
   if (options.TexFile) {
     step = "writing " + Quoted(*options.TexFile);
-    SaveTexture(*options.TexFile, store, widthText, heightText, width, height, log);
+    SaveTexture(*options.TexFile, store, size.WidthText, size.HeightText, width, height, log);
   }
 }
 
@@ -470,8 +484,7 @@ int RunBatch(const ConvertOptions& options, std::ostream& err) {
   }
   // A size text that is no number would fail every source alike: said once, before any.
   try {
-    SizeFromText("--width", options.WidthText.empty() ? "256" : options.WidthText);
-    SizeFromText("--height", options.HeightText.empty() ? "256" : options.HeightText);
+    ViewSizeOf(options);
   } catch (const Failure& failure) {
     err << kProgram << ": " << failure.Message << '\n';
     return failure.Code;

@@ -1,21 +1,14 @@
 #include "DecodeOptions.h"
 
-#include <charconv>
+#include <optional>
 #include <string_view>
 
+#include "NumberArgument.h"
 #include "PixelFormat.h"
 
 namespace quorvel {
 
 namespace {
-
-bool ParseNumber(std::string_view text, int maxValue, int& out) {
-  int value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > maxValue) return false;
-  out = value;
-  return true;
-}
 
 DecodeParse Failed(std::string error) { return {DecodeOptions{}, std::move(error)}; }
 
@@ -94,12 +87,13 @@ DecodeParse ParseDecodeArguments(const std::vector<std::string>& args) {
       if (value.empty()) return Failed("option '--array' needs a name");
       o.Array = value;
     } else if (name == "--stride") {
-      if (!ParseNumber(value, 1 << 30, o.StrideBytes))
-        return Failed("--stride wants a whole number of bytes from 1, not '" + value + "'");
+      const std::optional<int> stride = ParseCount(value, 1, 1 << 30);
+      if (!stride) return Failed("--stride wants a whole number of bytes from 1, not '" + value + "'");
+      o.StrideBytes = *stride;
     } else {
-      int& target = name == "--width" ? o.Width : o.Height;
-      if (!ParseNumber(value, 65535, target))
-        return Failed(name + " wants a whole number from 1 to 65535, not '" + value + "'");
+      const std::optional<int> size = ParseCount(value, 1, 65535);
+      if (!size) return Failed(name + " wants a whole number from 1 to 65535, not '" + value + "'");
+      (name == "--width" ? o.Width : o.Height) = *size;
     }
   }
   if (list && decode) return Failed("--list and --decode do not go together");

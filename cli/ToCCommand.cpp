@@ -10,6 +10,7 @@
 #include "Containers.h"
 #include "Converter.h"
 #include "Errors.h"
+#include "NumberArgument.h"
 #include "OutputFiles.h"
 #include "SourceInput.h"
 
@@ -27,13 +28,6 @@ bool TakesValue(std::string_view name) {
   for (std::string_view option : kValueOptions)
     if (name == option) return true;
   return false;
-}
-
-std::optional<int> ParseCount(std::string_view text, int low, int high) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
-  return value;
 }
 
 /// "#rrggbb", "rrggbb", "0xrrggbb", "black" or "white".
