@@ -42,6 +42,7 @@
 #include "TextureFile.h"
 #include "TextureView.h"
 #include "ToCCommand.h"
+#include "Utf8SourceReader.h"
 #include "ValueStore.h"
 
 namespace quorvel {
@@ -63,22 +64,7 @@ std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 std::string Reason(int error) { return std::strerror(error); }
 
 /// The scanner's messages are ANSI bytes; a terminal wants UTF-8.
-std::string AnsiToUtf8(const std::string& ansi) {
-  std::string utf8;
-  for (const char16_t unit : AnsiToUtf16(ansi)) {
-    if (unit < 0x80) {
-      utf8 += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-      utf8 += static_cast<char>(0xC0 | (unit >> 6));
-      utf8 += static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-      utf8 += static_cast<char>(0xE0 | (unit >> 12));
-      utf8 += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-      utf8 += static_cast<char>(0x80 | (unit & 0x3F));
-    }
-  }
-  return utf8;
-}
+std::string AnsiToUtf8(const std::string& ansi) { return EditorUtf8(AnsiToUtf16(ansi)); }
 
 /// Where SOURCE "-" comes from: the program's standard input descriptor, or a stream (tests).
 struct StandardInput {

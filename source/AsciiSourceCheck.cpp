@@ -119,15 +119,15 @@ bool AsciiSourceCheck::Feed(std::string_view bytes) {
   if (!eligible_) return false;
   if (!signatureDone_) {
     for (std::size_t i = 0; i < bytes.size() && !signatureDone_; ++i) {
-      if (bytes[i] == kSignature[signatureSeen_]) {
+      if (bytes[i] == kRtfSignature[signatureSeen_]) {
         ++signatureSeen_;
-        signatureDone_ = signatureSeen_ == kSignature.size();
+        signatureDone_ = signatureSeen_ == kRtfSignature.size();
       } else {
         signatureSeen_ = 0;
         signatureDone_ = true;
       }
     }
-    if (signatureSeen_ == kSignature.size()) {
+    if (signatureSeen_ == kRtfSignature.size()) {
       eligible_ = false;  // an RTF document: the editor shows its visible text
       return false;
     }

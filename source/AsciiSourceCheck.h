@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "RtfReader.h"
+
 namespace quorvel {
 
 /// Judges, piece by piece as they are read, whether a source's bytes can be compiled as they
@@ -29,8 +31,6 @@ public:
   std::uint64_t ScannedLength() const { return bytes_ + lineBreaks_ - 2 * pairs_; }
 
 private:
-  static constexpr std::string_view kSignature = "{\\rtf";
-
   bool eligible_ = true;
   std::size_t signatureSeen_ = 0;  // leading bytes that match the signature
   bool signatureDone_ = false;     // the leading bytes are judged

@@ -88,8 +88,7 @@ bool ByteCompilePass::Finish(OperationLog& log) {
       const std::int64_t count = std::min<std::int64_t>(rest.Separators, MaxValues - scan.Separators);
       std::copy_n(tail_->Values(), count, store_.ValueBuffer + scan.Separators);
     }
-    scan.Separators += rest.Separators;
-    scan.Count = scan.Separators < MaxValues ? static_cast<std::int32_t>(scan.Separators) : MaxValues;
+    scan = ScanResult::Of(scan.Separators + rest.Separators);
     length += tail_->ScannedLength();
   }
   std::vector<std::int32_t>().swap(saved_);

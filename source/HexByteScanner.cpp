@@ -32,10 +32,7 @@ ScanResult HexByteScanner::Finish() {
     hexscan::ScanByteBlocks(state_, pending_, 1, store_, classifier_);
     pendingSize_ = 0;
   }
-  ScanResult result;
-  result.Separators = state_.Separators;
-  result.Count = state_.Separators < MaxValues ? static_cast<std::int32_t>(state_.Separators) : MaxValues;
-  return result;
+  return ScanResult::Of(state_.Separators);
 }
 
 }  // namespace quorvel

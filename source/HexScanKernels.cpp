@@ -338,13 +338,6 @@ std::string TokenBefore(std::u16string_view text, std::size_t separatorIndex) {
   return token;
 }
 
-ScanResult MakeResult(std::int64_t separators) {
-  ScanResult result;
-  result.Separators = separators;
-  result.Count = separators < MaxValues ? static_cast<std::int32_t>(separators) : MaxValues;
-  return result;
-}
-
 // The digits of one token collected so far.
 struct Token {
   unsigned length = 0;  // bytes, saturating at 9: from 9 on the token is worth 0
@@ -544,7 +537,7 @@ template <class Unit, ClassifyFn<Unit> Classify>
     std::memcpy(tail, text.data() + whole * kBlock, left * sizeof(Unit));
     ScanWholeBlocks<Unit, Classify>(state, tail, 1, whole * kBlock, text, store);
   }
-  return MakeResult(state.separators);
+  return ScanResult::Of(state.separators);
 }
 
 ScanResult ScanPortable(std::u16string_view text, ValueStore& store) {
@@ -659,7 +652,7 @@ ScanResult ScanByUnits(std::u16string_view text, ValueStore& store) {
     }
     previousLow = low;
   }
-  return MakeResult(separators);
+  return ScanResult::Of(separators);
 }
 
 void ScanByteBlocks(ByteScanState& state, const char* bytes, std::size_t blocks, ValueStore& store,

@@ -26,6 +26,10 @@ struct ScanResult {
   std::int32_t Count = 0;       // values stored: min(Separators, MaxValues)
   std::int64_t Separators = 0;  // every "," and "}" met
   bool Dropped() const { return Separators > MaxValues; }
+  /// The result of a scan that met `separators` separators.
+  static ScanResult Of(std::int64_t separators) {
+    return {separators < MaxValues ? static_cast<std::int32_t>(separators) : MaxValues, separators};
+  }
 };
 
 /// Scans `text` by the class of each unit's low 8 bits and stores HexTokenToValue(token) at

@@ -367,8 +367,6 @@ private:
   std::int64_t pendingSkip_ = 0;    // fallback characters still to drop after a \uN
 };
 
-constexpr std::string_view kRtfSignature = "{\\rtf";
-
 }  // namespace
 
 std::optional<std::u16string> RtfToText(std::string_view bytes) {

@@ -6,6 +6,9 @@
 
 namespace quorvel {
 
+/// How every RTF document starts.
+inline constexpr std::string_view kRtfSignature = "{\\rtf";
+
 /// The visible text of an RTF document, as the source editor shows it after loading it as rich
 /// text; nothing when the bytes are not a well-formed RTF document.
 ///

@@ -22,7 +22,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr std::string_view kRtfSignature = "{\\rtf";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";

@@ -12,13 +12,13 @@
 
 #include "AnsiCodePage.h"
 #include "Errors.h"
+#include "RtfReader.h"
 #include "SourceLoader.h"
 
 namespace quorvel {
 
 namespace {
 
-constexpr std::string_view kRtfSignature = "{\\rtf";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // The largest size hint passed on: the editor counts its text in 32-bit positions.
 constexpr std::uint64_t kMaxExpected = (std::uint64_t{1} << 31) - 256;
