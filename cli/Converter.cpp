@@ -525,13 +525,14 @@ int Run(const std::vector<std::string>& args, const StandardInput& standardInput
   const ConvertOptions& options = parse.Options;
   if (options.Help || options.Version) {
     // The text is the whole job here: one that does not arrive is a failed write, not success.
-    errno = 0;
-    if (options.Help) out << ConvertUsage();
-    else out << kProgram << ' ' << QUORVEL_VERSION << '\n';
-    out.flush();
-    if (out) return ConvertDone;
-    const int error = errno;
-    err << kProgram << ": cannot write to standard output: " << (error != 0 ? Reason(error) : "write error") << '\n';
+    const std::string failure = WriteStandardOutput(out, [&](std::ostream& stream) {
+      if (options.Help)
+        stream << ConvertUsage();
+      else
+        stream << kProgram << ' ' << QUORVEL_VERSION << '\n';
+    });
+    if (failure.empty()) return ConvertDone;
+    err << kProgram << ": " << failure << '\n';
     return ConvertFileError;
   }
   if (options.OutDir) return RunBatch(options, err);

@@ -35,6 +35,28 @@ bool WriteOut(const std::string& fileName, const std::function<void(ByteSink&)>&
   return failure.empty();
 }
 
+// Writes a text that is the whole job to standard output: status 3 with the reason when it does not arrive.
+int WriteText(std::ostream& out, std::ostream& err, const std::function<void(std::ostream&)>& write) {
+  const std::string failure = WriteStandardOutput(out, write);
+  if (failure.empty()) return ConvertDone;
+  err << kProgram << ": " << failure << '\n';
+  return ConvertFileError;
+}
+
+/// An array's name as a file name: letters, digits, '-', '_' and '.' kept, anything else (the
+/// blanks and brackets of a variant's condition, a slash) as '_'; never hidden, never empty.
+std::string FileNameOf(const std::string& arrayName) {
+  std::string name;
+  for (const char c : arrayName) {
+    const bool keep =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+    name += keep ? c : '_';
+  }
+  while (!name.empty() && (name.back() == '_' || name.back() == '.')) name.pop_back();
+  if (name.empty() || name.front() == '.' || name.front() == '-') name.insert(0, "image");
+  return name;
+}
+
 }  // namespace
 
 std::string DescribeCandidate(const pixels::ImageCandidate& c) {
@@ -67,10 +89,8 @@ int RunDecodeRequest(const std::vector<std::string>& args, std::istream& in, std
     return ConvertUsageError;
   }
   const DecodeOptions& o = parse.Options;
-  if (o.Help) {
-    out << DecodeUsage();
-    return ConvertDone;
-  }
+  if (o.Help) return WriteText(out, err, [](std::ostream& stream) { stream << DecodeUsage(); });
+  if (!o.FormatNote.empty() && !o.Quiet) err << kProgram << ": " << o.FormatNote << '\n';
   {
     // Refused before anything is read or written: an output over the source, or two over each other.
     std::vector<NamedOutput> outputs;
@@ -102,13 +122,13 @@ int RunDecodeRequest(const std::vector<std::string>& args, std::istream& in, std
       err << kProgram << ": " << found.Error << '\n';
       return ConvertNothingDrawn;
     }
-    if (o.Command == DecodeOptions::Mode::List) {
-      if (o.Json)
-        PrintArrayJson(out, o.Source, decls, found);
-      else
-        PrintArrayList(out, decls, found);
-      return ConvertDone;
-    }
+    if (o.Command == DecodeOptions::Mode::List)
+      return WriteText(out, err, [&](std::ostream& stream) {
+        if (o.Json)
+          PrintArrayJson(stream, o.Source, decls, found);
+        else
+          PrintArrayList(stream, decls, found);
+      });
     if (found.Chosen < 0) {
       err << kProgram << ": no array in " << InputName(o.Source) << '\n';
       return ConvertNothingDrawn;
@@ -133,13 +153,25 @@ int RunDecodeRequest(const std::vector<std::string>& args, std::istream& in, std
       return ConvertNothingDrawn;
     }
     if (!o.Quiet) err << f.Name << ": " << DescribeCandidate(c) << '\n';
+    std::optional<std::string> pngFile = o.PngFile;
+    if (!o.PngFile && !o.BmpFile) {
+      // No output named: the picture goes beside the working directory's files, named after it.
+      pngFile = FileNameOf(f.Name) + ".png";
+      const std::optional<FileIdentity> source = o.Source == "-" ? std::nullopt : IdentityOf(o.Source);
+      const std::string overlap = OutputOverlap(source, InputName(o.Source), {{"--png", *pngFile}});
+      if (!overlap.empty()) {
+        err << kProgram << ": " << overlap << "; name the output with --png FILE\n";
+        return ConvertUsageError;
+      }
+    }
     const pixels::PixelImage& image = r.Picture->Image;
     if (o.BmpFile && !WriteOut(
                          *o.BmpFile, [&](ByteSink& s) { WritePictureBitmap(s, image); }, err))
       return ConvertFileError;
-    if (o.PngFile && !WriteOut(
-                         *o.PngFile, [&](ByteSink& s) { WriteRgbaPng(s, image); }, err))
+    if (pngFile && !WriteOut(
+                       *pngFile, [&](ByteSink& s) { WriteRgbaPng(s, image); }, err))
       return ConvertFileError;
+    if (!o.PngFile && !o.BmpFile && !o.Quiet) err << kProgram << ": wrote '" << *pngFile << "'\n";
     return ConvertDone;
   } catch (const std::bad_alloc&) {
     err << kProgram << ": out of memory\n";

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "FormatNames.h"
 #include "NumberArgument.h"
 #include "PixelFormat.h"
 
@@ -11,6 +12,15 @@ namespace quorvel {
 namespace {
 
 DecodeParse Failed(std::string error) { return {DecodeOptions{}, std::move(error)}; }
+
+/// Whether a file name asks for a bitmap by its extension (-o): .bmp in any case.
+bool NamesBitmap(std::string_view file) {
+  if (file.size() < 4) return false;
+  std::string extension(file.substr(file.size() - 4));
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return extension == ".bmp";
+}
 
 }  // namespace
 
@@ -27,6 +37,7 @@ DecodeParse ParseDecodeArguments(const std::vector<std::string>& args) {
   DecodeOptions& o = parse.Options;
   bool list = false, decode = false, haveSource = false, optionsEnded = false;
   bool gaveDecodeOption = false;
+  std::string pngOption, bmpOption;  // the option that named each output
   auto takeSource = [&](const std::string& s) {
     if (haveSource) return false;
     o.Source = s;
@@ -63,8 +74,8 @@ DecodeParse ParseDecodeArguments(const std::vector<std::string>& args) {
         return Failed("more than one SOURCE: '" + o.Source + "' and '" + arg.substr(equals + 1) + "'");
       continue;
     }
-    static constexpr std::string_view kValued[] = {"--png",   "--bmp",    "--format", "--array",
-                                                   "--width", "--height", "--stride"};
+    static constexpr std::string_view kValued[] = {"--png",   "--bmp",   "-o",       "--format",
+                                                   "--array", "--width", "--height", "--stride"};
     bool valued = false;
     for (std::string_view v : kValued) valued |= name == v;
     if (!valued) return Failed("unknown option '" + name + "'");
@@ -75,13 +86,28 @@ DecodeParse ParseDecodeArguments(const std::vector<std::string>& args) {
       value = args[++i];
     else
       return Failed("option '" + name + "' needs a value");
-    if (name == "--png" || name == "--bmp") {
+    if (name == "--png" || name == "--bmp" || name == "-o") {
       if (value.empty()) return Failed("option '" + name + "' needs a file name");
-      (name == "--png" ? o.PngFile : o.BmpFile) = value;
+      // -o: the kind by the name's extension, a bitmap for .bmp and a PNG otherwise.
+      const bool bitmap = name == "--bmp" || (name == "-o" && NamesBitmap(value));
+      std::optional<std::string>& file = bitmap ? o.BmpFile : o.PngFile;
+      std::string& setBy = bitmap ? bmpOption : pngOption;
+      // One file per kind: a second one would silently replace the first.
+      if (file) {
+        if (setBy == name) return Failed("option '" + name + "' given twice");
+        return Failed("options '" + setBy + "' and '" + name + "' both ask for the " + (bitmap ? "bitmap" : "PNG"));
+      }
+      file = value;
+      setBy = name;
       gaveDecodeOption = true;
     } else if (name == "--format") {
-      if (value != "auto" && pixels::FindPixelFormat(value) == nullptr)
-        return Failed("unknown format '" + value + "' (see --decode --help for the names)");
+      if (value != "auto") {
+        const pixels::FormatNameMatch match = pixels::ResolveFormatName(value);
+        if (match.Format == nullptr)
+          return Failed(pixels::UnknownFormatMessage(value, match) + " (see --decode --help for the names)");
+        o.FormatNote = match.Note;
+        value = std::string(match.Format->Name);
+      }
       o.Format = value;
     } else if (name == "--array") {
       if (value.empty()) return Failed("option '--array' needs a name");
@@ -99,8 +125,7 @@ DecodeParse ParseDecodeArguments(const std::vector<std::string>& args) {
   if (list && decode) return Failed("--list and --decode do not go together");
   o.Command = decode ? DecodeOptions::Mode::Decode : DecodeOptions::Mode::List;
   if (!haveSource) return Failed("no SOURCE given");
-  if (decode && !o.PngFile && !o.BmpFile) return Failed("no output asked for: give --png or --bmp");
-  if (list && gaveDecodeOption) return Failed("--png and --bmp go with --decode, not --list");
+  if (list && gaveDecodeOption) return Failed("--png, --bmp and -o go with --decode, not --list");
   if (decode && o.Json) return Failed("--json goes with --list");
   return parse;
 }

@@ -14,9 +14,10 @@ struct DecodeOptions {
   bool Json = false;
   std::optional<std::string> PngFile;
   std::optional<std::string> BmpFile;
-  std::string Format = "auto";
-  std::string Array;  ///< "" = the largest image-like array
-  int Width = 0;      ///< 0 = found
+  std::string Format = "auto";  ///< "auto" or the table's name of the format asked for
+  std::string FormatNote;       ///< what an LVGL spelling of --format was read as, for standard error
+  std::string Array;            ///< "" = the largest image-like array
+  int Width = 0;                ///< 0 = found
   int Height = 0;
   int StrideBytes = 0;
   bool Quiet = false;  ///< -q/--quiet: nothing on standard error but failures
@@ -33,9 +34,11 @@ bool IsDecodeRequest(const std::vector<std::string>& args);
 
 /// Reads the arguments of a --list or --decode run: "--list SOURCE" / "--decode SOURCE" (or
 /// SOURCE elsewhere), --json, --png FILE, --bmp FILE, --format NAME, --array NAME, --width N,
-/// --height N, --stride BYTES; values after a blank or "=". Errors: both modes, an unknown
-/// option or format, a number that is no whole number from 1 to 65535 (stride: 1 to 2^30),
-/// no SOURCE, --decode without --png or --bmp, options of the other mode.
+/// --height N, --stride BYTES, -o FILE (a bitmap for a name ending .bmp, else a PNG); values
+/// after a blank or "=". --format takes the names ResolveFormatName knows. --decode without an
+/// output writes NAME.png (see RunDecodeRequest). Errors: both modes, an unknown option or
+/// format (with the nearest name), a number that is no whole number from 1 to 65535 (stride: 1
+/// to 2^30), no SOURCE, a second output of one kind, options of the other mode.
 DecodeParse ParseDecodeArguments(const std::vector<std::string>& args);
 
 /// The help text of these two modes.

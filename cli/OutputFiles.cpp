@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -58,6 +59,15 @@ std::string WriteWholeFile(const std::string& fileName, const std::function<void
   if (sink.FailedStep() == ReplacingFileSink::Step::None && sink.Finish()) return {};
   const char* verb = sink.FailedStep() == ReplacingFileSink::Step::Create ? "cannot create '" : "cannot write '";
   return verb + fileName + "': " + std::strerror(sink.Cause());
+}
+
+std::string WriteStandardOutput(std::ostream& out, const std::function<void(std::ostream&)>& write) {
+  errno = 0;
+  write(out);
+  out.flush();
+  if (out) return {};
+  const int error = errno;
+  return std::string("cannot write to standard output: ") + (error != 0 ? std::strerror(error) : "write error");
 }
 
 }  // namespace quorvel

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,5 +50,10 @@ std::string InputName(const std::string& name);
 /// reason" or "cannot write 'NAME': reason". A raise from write other than a refused write of
 /// the sink passes through.
 std::string WriteWholeFile(const std::string& fileName, const std::function<void(ByteSink&)>& write);
+
+/// Runs write into the standard output stream and flushes it: a text that does not arrive is a
+/// failed write, not success. Empty when it arrived, else "cannot write to standard output:
+/// reason" (a closed standard output reads as a descriptor not open for writing).
+std::string WriteStandardOutput(std::ostream& out, const std::function<void(std::ostream&)>& write);
 
 }  // namespace quorvel

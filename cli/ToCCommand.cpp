@@ -10,9 +10,10 @@
 #include "Containers.h"
 #include "Converter.h"
 #include "Errors.h"
+#include "FormatNames.h"
 #include "NumberArgument.h"
 #include "OutputFiles.h"
-#include "SourceInput.h"
+#include "PictureInput.h"
 
 namespace quorvel {
 
@@ -51,9 +52,15 @@ std::string SetValue(ToCOptions& options, std::string_view name, const std::stri
   csource::PictureSourceRequest& request = options.Request;
   if (name == "--to-c") {
     if (value.empty()) return "option '--to-c' needs a file name";
+    // One source is written: a second name would silently replace the first.
+    if (!options.Output.empty()) return "option '--to-c' given twice";
     options.Output = value;
   } else if (name == "--format") {
-    options.Format = value;
+    const pixels::FormatNameMatch match = pixels::ResolveFormatName(value);
+    if (match.Format == nullptr)
+      return pixels::UnknownFormatMessage(value, match) + " (see --to-c --help for the names)";
+    options.FormatNote = match.Note;
+    options.Format = std::string(match.Format->Name);
   } else if (name == "--name") {
     options.Name = value;
   } else if (name == "--layout") {
@@ -100,15 +107,30 @@ struct Failure {
 
 [[noreturn]] void Fail(int code, std::string message) { throw Failure{code, std::move(message)}; }
 
-void WriteOutput(const std::string& fileName, const std::string& text, std::ostream& out) {
+/// Writes the prepared source to the file (to `out` for "-") piece by piece: the text of a large
+/// picture is never held whole. A file gets its name only once whole.
+void WriteOutput(const std::string& fileName, const csource::PictureSource& source,
+                 const csource::PictureSourceRequest& request, std::ostream& out) {
   if (fileName == "-") {
-    out << text;
-    out.flush();
-    if (!out) Fail(ConvertFileError, "cannot write standard output");
+    // The first piece that does not arrive ends the writing; the stream's state says so.
+    struct Stopped {};
+    const std::string failure = WriteStandardOutput(out, [&](std::ostream& stream) {
+      try {
+        csource::WritePictureSourceText(source, request, [&](std::string_view piece) {
+          stream.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+          if (!stream) throw Stopped{};
+        });
+      } catch (const Stopped&) {
+      }
+    });
+    if (!failure.empty()) Fail(ConvertFileError, failure);
     return;
   }
-  const std::string failure =
-      WriteWholeFile(fileName, [&](ByteSink& sink) { if (!sink.Write(text.data(), text.size())) throw StreamWriteError(); });
+  const std::string failure = WriteWholeFile(fileName, [&](ByteSink& sink) {
+    csource::WritePictureSourceText(source, request, [&](std::string_view piece) {
+      if (!sink.Write(piece.data(), piece.size())) throw StreamWriteError();
+    });
+  });
   if (!failure.empty()) Fail(ConvertFileError, failure);
 }
 
@@ -119,29 +141,35 @@ void Run(ToCOptions options, std::istream& in, std::ostream& out, std::ostream& 
         OutputOverlap(IdentityOf(options.Picture), InputName(options.Picture), {{"--to-c", options.Output}});
     if (!overlap.empty()) Fail(ConvertUsageError, overlap);
   }
-  const SourceInput input =
-      options.Picture == "-" ? SourceInput::FromStream(in, NulRule::KeepEveryByte)
-                             : SourceInput::FromFile(options.Picture, NulRule::KeepEveryByte);
-  if (input.Error() != 0)
-    Fail(ConvertFileError, "cannot read " + InputName(options.Picture) + ": " + std::strerror(input.Error()));
-  const std::string_view bytes = input.Bytes();
-  const std::span<const std::uint8_t> picture(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  pixels::DecodeResult decoded = pixels::DecodeContainer(picture);
-  // TGA has no magic: bytes that start like nothing else are tried as one.
-  if (!decoded.Picture && !pixels::SniffContainer(picture)) {
-    pixels::DecodeResult tga = pixels::DecodeContainer(picture, pixels::ContainerKind::Tga);
-    if (tga.Picture) decoded = std::move(tga);
+  if (!options.FormatNote.empty() && !options.Quiet) err << kProgram << ": " << options.FormatNote << '\n';
+  std::optional<pixels::DecodeResult> decoded;
+  {
+    // The first bytes are judged before the rest is read, and the rest is read only as far as a
+    // picture of the header's size can reach.
+    const PictureInput input = options.Picture == "-" ? ReadPictureStream(in) : ReadPictureFile(options.Picture);
+    if (input.Error != 0)
+      Fail(ConvertFileError, "cannot read " + InputName(options.Picture) + ": " + std::strerror(input.Error));
+    if (!input.Refusal.empty()) Fail(ConvertNothingDrawn, InputName(options.Picture) + ": " + input.Refusal);
+    const std::span<const std::uint8_t> picture(reinterpret_cast<const std::uint8_t*>(input.Bytes.data()),
+                                                input.Bytes.size());
+    decoded = pixels::DecodeContainer(picture);
+    // TGA has no magic: bytes that start like nothing else are tried as one.
+    if (!decoded->Picture && !pixels::SniffContainer(picture)) {
+      pixels::DecodeResult tga = pixels::DecodeContainer(picture, pixels::ContainerKind::Tga);
+      if (tga.Picture || pixels::SniffTgaHeader(picture)) decoded = std::move(tga);
+    }
   }
-  if (!decoded.Picture) Fail(ConvertNothingDrawn, InputName(options.Picture) + ": " + decoded.Error);
+  if (!decoded->Picture) Fail(ConvertNothingDrawn, InputName(options.Picture) + ": " + decoded->Error);
 
   csource::PictureSourceRequest& request = options.Request;
   request.FormatName = options.Format ? *options.Format : std::string(DefaultFormat(request.Layout));
   request.Style.Name =
       options.Name ? *options.Name
                    : (options.Picture == "-" ? std::string("image") : csource::IdentifierFromFileName(options.Picture));
-  const csource::PictureSource source = csource::WritePictureSource(decoded.Picture->Image, request);
+  const csource::PictureSource source = csource::PreparePictureSource(decoded->Picture->Image, request);
+  decoded.reset();  // the elements are all the text needs
   if (!source.Error.empty()) Fail(ConvertNothingDrawn, source.Error);
-  WriteOutput(options.Output, source.Text, out);
+  WriteOutput(options.Output, source, request, out);
   if (options.Quiet) return;
   if (source.Quantized)
     err << kProgram << ": " << (source.ColoursBefore > 65536 ? "more than 65536" : std::to_string(source.ColoursBefore))
@@ -254,8 +282,10 @@ int RunToC(const std::vector<std::string>& args, std::istream& in, std::ostream&
     return ConvertUsageError;
   }
   if (parse.Options.Help) {
-    out << ToCUsage();
-    return ConvertDone;
+    const std::string failure = WriteStandardOutput(out, [](std::ostream& stream) { stream << ToCUsage(); });
+    if (failure.empty()) return ConvertDone;
+    err << kProgram << ": " << failure << '\n';
+    return ConvertFileError;
   }
   try {
     Run(std::move(parse.Options), in, out, err);

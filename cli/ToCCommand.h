@@ -14,7 +14,8 @@ namespace quorvel {
 struct ToCOptions {
   std::string Picture;                // a file name, or "-" for standard input
   std::string Output;                 // the C file, or "-" for standard output
-  std::optional<std::string> Format;  // nothing: the layout's own (rgb888; lvgl rgb565; xbm mono-lsb)
+  std::optional<std::string> Format;  // the table's name; nothing: the layout's own (rgb888; lvgl rgb565; xbm mono-lsb)
+  std::string FormatNote;             // what an LVGL spelling of --format was read as
   std::optional<std::string> Name;    // nothing: made from the picture's file name
   csource::PictureSourceRequest Request;
   bool Quiet = false;

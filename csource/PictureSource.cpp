@@ -49,7 +49,7 @@ pixels::PixelImage Composite(const pixels::PixelImage& picture, pixels::Rgba bac
 
 }  // namespace
 
-PictureSource WritePictureSource(const pixels::PixelImage& picture, const PictureSourceRequest& request) {
+PictureSource PreparePictureSource(const pixels::PixelImage& picture, const PictureSourceRequest& request) {
   if (picture.Width < 1 || picture.Height < 1 || picture.Pixels.size() != std::size_t(picture.Width) * picture.Height)
     return Failed("the picture is empty");
   const pixels::PixelFormat* format = pixels::FindPixelFormat(request.FormatName);
@@ -122,7 +122,16 @@ PictureSource WritePictureSource(const pixels::PixelImage& picture, const Pictur
 
   const SourceWriter writer(request.Layout, request.Style);
   if (std::string refusal = writer.Check(encoded); !refusal.empty()) return Failed(std::move(refusal));
-  source.Text = writer.Write(encoded);
+  return source;
+}
+
+void WritePictureSourceText(const PictureSource& source, const PictureSourceRequest& request, const TextSink& sink) {
+  SourceWriter(request.Layout, request.Style).Write(source.Encoded, sink);
+}
+
+PictureSource WritePictureSource(const pixels::PixelImage& picture, const PictureSourceRequest& request) {
+  PictureSource source = PreparePictureSource(picture, request);
+  if (source.Error.empty()) source.Text = SourceWriter(request.Layout, request.Style).Write(source.Encoded);
   return source;
 }
 

@@ -40,4 +40,11 @@ struct PictureSource {
 /// SourceWriter::Check refuses.
 PictureSource WritePictureSource(const pixels::PixelImage& picture, const PictureSourceRequest& request);
 
+/// The same without the text: everything up to it, the refusals included, so that a caller can
+/// write the text through WritePictureSourceText knowing it will be written.
+PictureSource PreparePictureSource(const pixels::PixelImage& picture, const PictureSourceRequest& request);
+
+/// The text of a prepared source (its Error empty) handed to sink in pieces, never held whole.
+void WritePictureSourceText(const PictureSource& source, const PictureSourceRequest& request, const TextSink& sink);
+
 }  // namespace quorvel::csource

@@ -44,6 +44,9 @@ struct HexPairs {
 };
 constexpr HexPairs kHexPairs;
 
+/// The size of the pieces a streamed text is handed out in.
+constexpr std::size_t kPieceChars = std::size_t{1} << 20;
+
 std::string Upper(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -68,7 +71,36 @@ std::size_t PayloadBytes(const EncodedPicture& picture) {
   return picture.Elements.size() * static_cast<std::size_t>(picture.ElementBits / 8);
 }
 
+// Words a C or C++ compiler will not take as the name of an array: the keywords of C23 and
+// C++20 (alternative tokens and GNU's asm and typeof included), the names reserved for the C
+// language's own keywords, and the type names of <stdint.h>, which the plain layout includes.
+constexpr std::string_view kReservedWords[] = {
+    // C23
+    "alignas", "alignof", "auto", "bool", "break", "case", "char", "const", "constexpr", "continue", "default", "do",
+    "double", "else", "enum", "extern", "false", "float", "for", "goto", "if", "inline", "int", "long", "nullptr",
+    "register", "restrict", "return", "short", "signed", "sizeof", "static", "static_assert", "struct", "switch",
+    "thread_local", "true", "typedef", "typeof", "typeof_unqual", "union", "unsigned", "void", "volatile", "while",
+    "_Alignas", "_Alignof", "_Atomic", "_BitInt", "_Bool", "_Complex", "_Decimal128", "_Decimal32", "_Decimal64",
+    "_Generic", "_Imaginary", "_Noreturn", "_Pragma", "_Static_assert", "_Thread_local", "asm", "__asm__",
+    "__attribute__", "__extension__", "__typeof__", "__inline__", "__restrict__", "__volatile__", "__const__",
+    "__signed__", "__label__", "__int128", "__builtin_va_list",
+    // C++20 beyond C's
+    "and", "and_eq", "bitand", "bitor", "catch", "char8_t", "char16_t", "char32_t", "class", "compl", "concept",
+    "consteval", "constinit", "const_cast", "co_await", "co_return", "co_yield", "decltype", "delete", "dynamic_cast",
+    "explicit", "export", "friend", "mutable", "namespace", "new", "noexcept", "not", "not_eq", "operator", "or",
+    "or_eq", "private", "protected", "public", "reinterpret_cast", "requires", "static_cast", "template", "this",
+    "throw", "try", "typeid", "typename", "using", "virtual", "wchar_t", "xor", "xor_eq",
+    // <stdint.h>
+    "int8_t", "int16_t", "int32_t", "int64_t", "uint8_t", "uint16_t", "uint32_t", "uint64_t", "int_least8_t",
+    "int_least16_t", "int_least32_t", "int_least64_t", "uint_least8_t", "uint_least16_t", "uint_least32_t",
+    "uint_least64_t", "int_fast8_t", "int_fast16_t", "int_fast32_t", "int_fast64_t", "uint_fast8_t", "uint_fast16_t",
+    "uint_fast32_t", "uint_fast64_t", "intptr_t", "uintptr_t", "intmax_t", "uintmax_t"};
+
 }  // namespace
+
+bool IsReservedWord(std::string_view name) {
+  return std::find(std::begin(kReservedWords), std::end(kReservedWords), name) != std::end(kReservedWords);
+}
 
 std::span<const SourceLayout> AllSourceLayouts() { return kLayouts; }
 
@@ -112,6 +144,8 @@ std::string IdentifierFromFileName(std::string_view fileName) {
   }
   if (name.empty() || name.find_first_not_of('_') == std::string::npos) return "image";
   if (name[0] >= '0' && name[0] <= '9') name.insert(0, "img_");
+  // default.png, class.png: a compiler takes no keyword for a name.
+  if (IsReservedWord(name)) name += "_img";
   return name;
 }
 
@@ -125,6 +159,11 @@ SourceWriter::SourceWriter(SourceLayout layout, SourceStyle style) : layout_(lay
 
 std::string SourceWriter::Check(const EncodedPicture& picture) const {
   if (!IsCIdentifier(style_.Name)) return "the name '" + style_.Name + "' is no C identifier";
+  if (IsReservedWord(style_.Name))
+    return "the name '" + style_.Name +
+           "' is a C or C++ keyword or type name, which no compiler takes for an array: "
+           "choose another (such as '" +
+           style_.Name + "_img')";
   if (layout_ == SourceLayout::Plain && HoldsHexPrefix(style_.Name))
     return "the name '" + style_.Name +
            "' holds \"0x\", which [ Compile ] would read as the start of a value: choose another";
@@ -162,7 +201,8 @@ std::string SourceWriter::Check(const EncodedPicture& picture) const {
 
 void SourceWriter::WriteValues(std::string& out, std::span<const std::uint32_t> values, int elementBits,
                                std::size_t perLine, std::size_t leadingElements, std::size_t rowElements,
-                               std::string_view indent, bool commaAfterLast, std::string_view separator) const {
+                               std::string_view indent, bool commaAfterLast, std::string_view separator,
+                               const TextSink* sink) const {
   if (values.empty()) return;
   const char* pairs = style_.UpperCaseHex ? kHexPairs.upper.data() : kHexPairs.lower.data();
   const char prefixX = style_.UpperCaseHex && layout_ == SourceLayout::Xxd ? 'X' : 'x';
@@ -171,7 +211,8 @@ void SourceWriter::WriteValues(std::string& out, std::span<const std::uint32_t> 
   // One value is "0x" + digits + "," + separator; a line adds the indent and the line break.
   const std::size_t valueChars = 3 + static_cast<std::size_t>(digits) + separator.size();
   const std::size_t lines = values.size() / std::max<std::size_t>(perLine > 0 ? perLine : rowElements, 1) + 2;
-  out.reserve(out.size() + values.size() * valueChars + lines * (indent.size() + 1));
+  const std::size_t whole = values.size() * valueChars + lines * (indent.size() + 1);
+  out.reserve(out.size() + (sink ? std::min(whole, 2 * kPieceChars) : whole));
   std::size_t index = 0;
   const auto writeLine = [&](std::size_t count) {
     count = std::min(count, values.size() - index);
@@ -199,6 +240,10 @@ void SourceWriter::WriteValues(std::string& out, std::span<const std::uint32_t> 
       out.append(buffer, static_cast<std::size_t>(p - buffer));
     }
     out += '\n';
+    if (sink && out.size() >= kPieceChars) {
+      (*sink)(out);
+      out.clear();
+    }
   };
   if (perLine > 0) {
     while (index < values.size()) writeLine(perLine);
@@ -210,13 +255,13 @@ void SourceWriter::WriteValues(std::string& out, std::span<const std::uint32_t> 
 }
 
 void SourceWriter::WriteElements(std::string& out, const EncodedPicture& picture, std::string_view indent,
-                                 bool commaAfterLast, std::string_view separator) const {
+                                 bool commaAfterLast, std::string_view separator, const TextSink* sink) const {
   std::size_t perLine = static_cast<std::size_t>(style_.ValuesPerLine);
   if (perLine == 0 && layout_ != SourceLayout::Lvgl) perLine = 12;
   const std::size_t elementBytes = static_cast<std::size_t>(picture.ElementBits / 8);
   WriteValues(out, picture.Elements, picture.ElementBits, perLine,
               static_cast<std::size_t>(picture.PaletteEntries) * 4 / elementBytes,
-              static_cast<std::size_t>(picture.StrideBytes) / elementBytes, indent, commaAfterLast, separator);
+              static_cast<std::size_t>(picture.StrideBytes) / elementBytes, indent, commaAfterLast, separator, sink);
 }
 
 std::vector<std::uint32_t> SourceWriter::PaletteBytes(const EncodedPicture& picture) {
@@ -228,12 +273,23 @@ std::vector<std::uint32_t> SourceWriter::PaletteBytes(const EncodedPicture& pict
 }
 
 std::string SourceWriter::Write(const EncodedPicture& picture) const {
+  std::string out;
+  WriteTo(out, picture, nullptr);
+  return out;
+}
+
+void SourceWriter::Write(const EncodedPicture& picture, const TextSink& sink) const {
+  std::string out;
+  WriteTo(out, picture, &sink);
+  if (!out.empty()) sink(out);
+}
+
+void SourceWriter::WriteTo(std::string& out, const EncodedPicture& picture, const TextSink* sink) const {
   const std::string& name = style_.Name;
   const std::string width = std::to_string(picture.Width);
   const std::string height = std::to_string(picture.Height);
   const std::string stride = std::to_string(picture.StrideBytes);
   const std::string bytes = std::to_string(PayloadBytes(picture));
-  std::string out;
   switch (layout_) {
     case SourceLayout::Plain: {
       // The comments hold no comma, no "}" and no "0x": [ Compile ] counts every comma and
@@ -249,12 +305,12 @@ std::string SourceWriter::Write(const EncodedPicture& picture) const {
       out += "#define " + upper + "_STRIDE " + stride + "\n\n";
       if (!picture.Palette.empty()) {
         out += "const uint8_t " + name + "_palette[" + std::to_string(picture.Palette.size()) + "][4] = {\n";
-        WriteValues(out, PaletteBytes(picture), 8, 4, 0, 0, "  ", true, " ");
+        WriteValues(out, PaletteBytes(picture), 8, 4, 0, 0, "  ", true, " ", sink);
         out += "};\n\n";
       }
       out += "const " + std::string(ElementType(picture.ElementBits)) + " " + name + "[" +
              std::to_string(picture.Elements.size()) + "] = {\n";
-      WriteElements(out, picture, "  ", true, " ");
+      WriteElements(out, picture, "  ", true, " ", sink);
       out += "};\n";
       break;
     }
@@ -263,18 +319,18 @@ std::string SourceWriter::Write(const EncodedPicture& picture) const {
         // The colours as a second dump, R G B A each: [N][4] tells a reader the alpha is there.
         out += "unsigned char " + name + "_palette[" + std::to_string(picture.Palette.size()) + "][4] = {\n";
         WriteValues(out, PaletteBytes(picture), 8, style_.ValuesPerLine > 0 ? style_.ValuesPerLine : 12, 0, 0, "  ",
-                    false, " ");
+                    false, " ", sink);
         out += "};\nunsigned int " + name + "_palette_len = " + std::to_string(4 * picture.Palette.size()) + ";\n";
       }
       out += "unsigned char " + name + "[] = {\n";
-      WriteElements(out, picture, "  ", false, " ");
+      WriteElements(out, picture, "  ", false, " ", sink);
       out += "};\nunsigned int " + name + "_len = " + bytes + ";\n";
       break;
     case SourceLayout::Lvgl:
       out += "#if defined(LV_LVGL_H_INCLUDE_SIMPLE)\n#include \"lvgl.h\"\n#else\n#include \"lvgl/lvgl.h\"\n#endif\n\n";
       out += "#ifndef LV_ATTRIBUTE_MEM_ALIGN\n#define LV_ATTRIBUTE_MEM_ALIGN\n#endif\n\n";
       out += "static const LV_ATTRIBUTE_MEM_ALIGN uint8_t " + name + "_map[] = {\n";
-      WriteElements(out, picture, "    ", true, "");
+      WriteElements(out, picture, "    ", true, "", sink);
       out += "};\n\nconst lv_image_dsc_t " + name + " = {\n";
       out += "    .header.magic = LV_IMAGE_HEADER_MAGIC,\n";
       out += "    .header.cf = " + std::string(LvglColorFormat(picture.FormatName)) + ",\n";
@@ -289,11 +345,10 @@ std::string SourceWriter::Write(const EncodedPicture& picture) const {
       out += "#define " + name + "_width " + width + "\n";
       out += "#define " + name + "_height " + height + "\n";
       out += "static unsigned char " + name + "_bits[] = {\n";
-      WriteElements(out, picture, "   ", true, " ");
+      WriteElements(out, picture, "   ", true, " ", sink);
       out += "};\n";
       break;
   }
-  return out;
 }
 
 }  // namespace quorvel::csource

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -46,6 +47,9 @@ struct SourceStyle {
   bool UpperCaseHex = false;   ///< 0xAB instead of 0xab (the xxd layout writes 0XAB, as xxd -u)
 };
 
+/// Takes the text of a source piece by piece, in order; may raise to stop the writing.
+using TextSink = std::function<void(std::string_view piece)>;
+
 /// Writes encoded pictures as C source in one layout.
 ///
 /// The plain layout keeps to what Quorvel's [ Compile ] scan reads: every value is followed by
@@ -63,6 +67,10 @@ class SourceWriter {
   /// The source text. Assumes Check(picture) is empty.
   std::string Write(const EncodedPicture& picture) const;
 
+  /// The same text handed to sink in pieces of about a megabyte, never held whole: a picture
+  /// of 64 Mi pixels is over a gigabyte of text.
+  void Write(const EncodedPicture& picture, const TextSink& sink) const;
+
   /// The LVGL v9 colour format (LV_COLOR_FORMAT_...) of a pixel format, or empty when LVGL
   /// has none with the same memory layout.
   static std::string_view LvglColorFormat(std::string_view formatName);
@@ -70,12 +78,15 @@ class SourceWriter {
  private:
   /// Values as hexadecimal literals: perLine a line, or (perLine 0) the first leadingElements
   /// 16 a line and then rowElements a line.
+  /// With a sink, out is handed to it and emptied whenever it has grown to a piece.
   void WriteValues(std::string& out, std::span<const std::uint32_t> values, int elementBits, std::size_t perLine,
                    std::size_t leadingElements, std::size_t rowElements, std::string_view indent, bool commaAfterLast,
-                   std::string_view separator) const;
+                   std::string_view separator, const TextSink* sink) const;
   /// The picture's elements, as the style and layout line them up.
   void WriteElements(std::string& out, const EncodedPicture& picture, std::string_view indent, bool commaAfterLast,
-                     std::string_view separator) const;
+                     std::string_view separator, const TextSink* sink) const;
+  /// Write's text into out, or through sink when there is one.
+  void WriteTo(std::string& out, const EncodedPicture& picture, const TextSink* sink) const;
   static std::vector<std::uint32_t> PaletteBytes(const EncodedPicture& picture);
 
   SourceLayout layout_;
@@ -85,8 +96,13 @@ class SourceWriter {
 /// A C identifier made from a file name as xxd makes it: the name without its folder and
 /// extension, every character that is no letter or digit turned into '_', "img_" before a
 /// leading digit. "0x" is split ("0_x") so that the name never opens a literal for
-/// [ Compile ]. "image" when nothing is left.
+/// [ Compile ]; "_img" after a name IsReservedWord ("default" gives "default_img"). "image"
+/// when nothing is left.
 std::string IdentifierFromFileName(std::string_view fileName);
+
+/// Whether a C or C++ compiler refuses name as an array's name: a keyword of C23 or C++20
+/// (alternative tokens such as "and" included, and GNU C's), or a type name of <stdint.h>.
+bool IsReservedWord(std::string_view name);
 
 /// Whether text is a C identifier: a letter or '_' first, then letters, digits and '_'.
 bool IsCIdentifier(std::string_view text);

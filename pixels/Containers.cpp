@@ -197,6 +197,29 @@ std::string CutShort(std::span<const std::uint8_t> b, const ContainerInfo& info)
     const std::size_t available = b.size() - (footer ? 26 : 0);
     if (needed > available) return CutShortError(info.Name, needed, available) + (footer ? " before its footer" : "");
   }
+  if (info.Kind == ContainerKind::Tga && b.size() >= 18 && b[2] >= 9 && b[2] <= 11) {  // run-length encoded
+    // stb_image reads the packets past the end of the bytes as zeros too: the packets are
+    // walked here until every pixel has one, each header byte giving 1 to 128 pixels, one
+    // value repeated (high bit set) or as many values.
+    const std::uint64_t mapBytes = b[1] ? std::uint64_t{Le16(b, 5)} * ((b[7] + 7u) / 8) : 0;
+    const std::uint64_t pixelBytes = (b[16] + 7u) / 8;
+    const std::uint64_t pixels = std::uint64_t{Le16(b, 12)} * Le16(b, 14);
+    const bool footer = b.size() >= 26 + TgaFooter.size() &&
+                        std::memcmp(b.data() + b.size() - TgaFooter.size(), TgaFooter.data(), TgaFooter.size()) == 0;
+    const std::uint64_t available = b.size() - (footer ? 26 : 0);
+    std::uint64_t at = 18 + std::uint64_t{b[0]} + mapBytes;
+    std::uint64_t done = 0;
+    while (done < pixels && at < available) {
+      const std::uint8_t packet = b[at++];
+      const std::uint64_t count = (packet & 0x7Fu) + 1;
+      at += (packet & 0x80) ? pixelBytes : count * pixelBytes;
+      if (at > available) break;
+      done += count;
+    }
+    if (done < pixels && pixelBytes > 0)
+      return "the TGA file is cut short: its run-length data ends after " + std::to_string(std::min(done, pixels)) +
+             " of its " + std::to_string(pixels) + " pixels";
+  }
   return {};
 }
 
@@ -252,6 +275,20 @@ std::string OversizedHuffmanTable(std::span<const std::uint8_t> b) {
 }
 
 }  // namespace
+
+std::optional<ContainerInfo> SniffTgaHeader(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 18) return std::nullopt;
+  const std::uint8_t mapType = bytes[1], imageType = bytes[2], mapEntryBits = bytes[7], pixelBits = bytes[16];
+  const bool mapped = imageType == 1 || imageType == 9;
+  const bool typeKnown = (imageType >= 1 && imageType <= 3) || (imageType >= 9 && imageType <= 11);
+  const bool bitsKnown = pixelBits == 8 || pixelBits == 15 || pixelBits == 16 || pixelBits == 24 || pixelBits == 32;
+  const bool mapKnown =
+      mapType == 0 ? !mapped
+                   : mapType == 1 && Le16(bytes, 5) > 0 &&
+                         (mapEntryBits == 15 || mapEntryBits == 16 || mapEntryBits == 24 || mapEntryBits == 32);
+  if (!typeKnown || !bitsKnown || !mapKnown || Le16(bytes, 12) == 0 || Le16(bytes, 14) == 0) return std::nullopt;
+  return Tga(bytes);
+}
 
 std::optional<ContainerInfo> SniffContainer(std::span<const std::uint8_t> bytes) {
   if (StartsWith(bytes, "\x89PNG\r\n\x1A\n")) return Png(bytes);

@@ -28,6 +28,11 @@ struct ContainerInfo {
 /// with a known BMP header size or a blank after the netpbm magic.
 std::optional<ContainerInfo> SniffContainer(std::span<const std::uint8_t> bytes);
 
+/// A TGA header at the start of the bytes whose fields all hold values the format defines
+/// (image type, pixel depth, colour map), with a size of at least 1 x 1; nothing otherwise. The
+/// way to judge a file without footer by its first 18 bytes.
+std::optional<ContainerInfo> SniffTgaHeader(std::span<const std::uint8_t> bytes);
+
 /// Decodes the whole container: PNG, BMP, GIF (first frame), JPEG and TGA with stb_image;
 /// every netpbm form (P1 to P7: stb_image reads only two and takes a cut file for whole) and
 /// the gdk-pixbuf stream (header, rowstride, raw or RLE rows) natively. Pixels have
