@@ -276,6 +276,109 @@ TEST_F(ConverterProcess, HelpThatCannotBeWrittenFails) {
   }
 }
 
+// Texts that are the whole job of their run: one that does not arrive is no success.
+struct OutputCase {
+  const char* name;
+  Args args;          // "SOURCE" and "PICTURE" stand for files the test writes
+  bool closed;        // standard output closed, else /dev/full
+  std::string error;  // the reason on standard error
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
+class LostStandardOutput : public ConverterProcess, public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(LostStandardOutput, EndsWithStatusThreeAndSaysWhy) {
+  const OutputCase& c = GetParam();
+  Args args = c.args;
+  for (std::string& arg : args) {
+    if (arg == "SOURCE") arg = temp.Write("dot.c", "const uint8_t dot[] = {1, 2, 3, 4};\n");
+    // A PNG of one grey pixel.
+    if (arg == "PICTURE") {
+      static constexpr unsigned char kPng[] = {
+          0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00,
+          0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x00, 0x00, 0x00, 0x00, 0x3a, 0x7e, 0x9b, 0x55, 0x00,
+          0x00, 0x00, 0x0a, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0x68, 0x00, 0x00, 0x00, 0x82, 0x00, 0x81,
+          0xda, 0x45, 0x08, 0x3b, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+      arg = temp.Write("dot.png", std::string(reinterpret_cast<const char*>(kPng), sizeof kPng));
+    }
+  }
+  ProcessSetup setup{args};
+  (c.closed ? setup.outputClosed : setup.outputToFull) = true;
+  const ProcessEnd end = RunProcess(setup);
+  ExpectNotHung(end);
+  EXPECT_EQ(end.code, 3) << end.err;
+  EXPECT_EQ(end.err, "quorvel-convert: cannot write to standard output: " + c.error + "\n");
+}
+
+const std::string kFull = "No space left on device";
+const std::string kClosed = "Bad file descriptor";
+
+INSTANTIATE_TEST_SUITE_P(Commands, LostStandardOutput,
+                         ::testing::Values(OutputCase{"ListToFull", {"--list", "SOURCE"}, false, kFull},
+                                           OutputCase{"ListClosed", {"--list", "SOURCE"}, true, kClosed},
+                                           OutputCase{"JsonToFull", {"--list", "SOURCE", "--json"}, false, kFull},
+                                           OutputCase{"JsonClosed", {"--list", "SOURCE", "--json"}, true, kClosed},
+                                           OutputCase{"DecodeHelpToFull", {"--decode", "--help"}, false, kFull},
+                                           OutputCase{"DecodeHelpClosed", {"--decode", "--help"}, true, kClosed},
+                                           OutputCase{"ToCHelpToFull", {"--to-c", "--help"}, false, kFull},
+                                           OutputCase{"ToCHelpClosed", {"--to-c", "--help"}, true, kClosed},
+                                           OutputCase{"HelpClosed", {"--help"}, true, kClosed},
+                                           OutputCase{"ToCSourceToFull", {"--to-c", "-", "PICTURE"}, false, kFull},
+                                           OutputCase{"ToCSourceClosed", {"--to-c", "-", "PICTURE"}, true, kClosed}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --to-c judges the first bytes before reading on, and reads no further than the picture its
+// header describes can reach: endless and giant inputs end at once, in little memory.
+struct GiantPictureCase {
+  const char* name;
+  std::string picture;  // a path; "SPARSE" a 3 GB sparse file made by the test, after Head
+  std::string head;     // the first bytes of the sparse file
+  std::string message;  // after the picture's name
+};
+
+void PrintTo(const GiantPictureCase& c, std::ostream* os) { *os << c.name; }
+
+class GiantPictures : public ConverterProcess, public ::testing::WithParamInterface<GiantPictureCase> {};
+
+TEST_P(GiantPictures, AreRefusedUnread) {
+#ifdef QUORVEL_TEST_ASAN
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit this test sets";
+#endif
+  const GiantPictureCase& c = GetParam();
+  std::string picture = c.picture;
+  if (picture == "SPARSE") {
+    picture = temp.Write("giant.bin", c.head);
+    if (truncate(picture.c_str(), off_t{3} << 30) != 0) GTEST_SKIP() << "no sparse 3 GB file on this file system";
+  }
+  ProcessSetup setup{{"--to-c", temp.Path("out.c"), picture}};
+  setup.memoryLimit = rlim_t{100} << 20;
+  const ProcessEnd end = RunProcess(setup);
+  ExpectNotHung(end);
+  ASSERT_TRUE(end.exited) << "ended by signal " << end.signal;
+  EXPECT_EQ(end.code, 1);
+  EXPECT_EQ(end.err, "quorvel-convert: '" + picture + "': " + c.message + "\n");
+  EXPECT_FALSE(FileExists(temp.Path("out.c")));
+}
+
+/// A PNG signature and header chunk of width x height RGB pixels (its CRC unchecked).
+std::string PngHead(std::uint8_t width, std::uint8_t height) {
+  return std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0", 19) + static_cast<char>(width) + std::string("\0\0\0", 3) +
+         static_cast<char>(height) + std::string("\x08\x02\0\0\0\0\0\0\0", 9);
+}
+
+const std::string kNoPicture = "the bytes do not start like a PNG, BMP, GIF, JPEG, PNM, TGA or gdk-pixbuf file";
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, GiantPictures,
+    ::testing::Values(GiantPictureCase{"DevZero", "/dev/zero", "", kNoPicture},
+                      GiantPictureCase{"DevUrandom", "/dev/urandom", "", kNoPicture},
+                      GiantPictureCase{"SparseText", "SPARSE", "const uint8_t a[] = {", kNoPicture},
+                      GiantPictureCase{"SparsePngOf100Pixels", "SPARSE", PngHead(10, 10),
+                                       "it holds 3221225472 bytes, more than a PNG file of 10 x 10 pixels can take "
+                                       "(16778416 bytes)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ConverterProcess, OutOfMemoryNamesTheStepAndTheFile) {
 #ifdef QUORVEL_TEST_ASAN
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit this test sets";

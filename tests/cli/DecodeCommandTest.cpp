@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -200,6 +202,61 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"noSource", {"--list"}, "no SOURCE given"},
         UsageCase{"compileOption", {"--list", "a.c", "--tex", "t"}, "unknown option '--tex'"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+/// Runs in the folder as the working directory, then goes back.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& folder) {
+    char here[4096];
+    if (getcwd(here, sizeof here)) back_ = here;
+    EXPECT_EQ(chdir(folder.c_str()), 0);
+  }
+  ~InFolder() { EXPECT_EQ(chdir(back_.c_str()), 0); }
+
+ private:
+  std::string back_;
+};
+
+// No output named: NAME.png in the working directory, said on standard error.
+TEST(DecodeCommand, WithoutAnOutputWritesTheArraysPngHere) {
+  TempFolder dir;
+  const std::string source = dir.Write("dot.c", kLvgl);
+  const ConvertRun named = RunConvert({"--decode", source, "--png", dir.Path("named.png")});
+  ASSERT_EQ(named.Code, 0) << named.Err;
+  InFolder in(dir.Root());
+  const ConvertRun run = RunConvert({"--decode", source});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  EXPECT_NE(run.Err.find("quorvel-convert: wrote 'dot_map.png'\n"), std::string::npos) << run.Err;
+  EXPECT_EQ(ReadOrEmpty(dir.Path("dot_map.png")), ReadOrEmpty(dir.Path("named.png")));
+  // A source whose name is that of the picture is never written over.
+  const std::string odd = dir.Write("dot_map.png", kLvgl);
+  const ConvertRun over = RunConvert({"--decode", "dot_map.png"});
+  EXPECT_EQ(over.Code, 2);
+  EXPECT_NE(over.Err.find("name the output with --png FILE"), std::string::npos) << over.Err;
+  EXPECT_EQ(ReadOrEmpty(odd), kLvgl);
+}
+
+// -o FILE: the one output, a bitmap when the name ends in .bmp, else a PNG.
+TEST(DecodeCommand, OutputByItsExtension) {
+  TempFolder dir;
+  const std::string source = dir.Write("dot.c", kLvgl);
+  ASSERT_EQ(RunConvert({"-q", "--decode", source, "--png", dir.Path("a.png"), "--bmp", dir.Path("a.bmp")}).Code, 0);
+  ASSERT_EQ(RunConvert({"-q", "--decode", source, "-o", dir.Path("b.BMP")}).Code, 0);
+  ASSERT_EQ(RunConvert({"-q", "--decode", source, "-o", dir.Path("b.image")}).Code, 0);
+  EXPECT_EQ(ReadOrEmpty(dir.Path("b.BMP")), ReadOrEmpty(dir.Path("a.bmp")));
+  EXPECT_EQ(ReadOrEmpty(dir.Path("b.image")), ReadOrEmpty(dir.Path("a.png")));
+}
+
+// LVGL's name for the descriptor's format draws what the descriptor draws, and says how it was read.
+TEST(DecodeCommand, LvglFormatNameAsLvglMeansIt) {
+  TempFolder dir;
+  const std::string source = dir.Write("dot.c", kLvgl);
+  ASSERT_EQ(RunConvert({"-q", "--decode", source, "--png", dir.Path("auto.png")}).Code, 0);
+  const ConvertRun run = RunConvert({"--decode", source, "--format", "ARGB8888", "--png", dir.Path("named.png")});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  EXPECT_NE(run.Err.find("format 'ARGB8888' read as LVGL's ARGB8888: bgra8888"), std::string::npos) << run.Err;
+  EXPECT_EQ(ReadOrEmpty(dir.Path("named.png")), ReadOrEmpty(dir.Path("auto.png")));
+}
 
 TEST(DecodeCommand, UnreadableSourceIsAFileError) {
   TempFolder dir;

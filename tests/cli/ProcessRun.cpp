@@ -38,7 +38,9 @@ namespace {
       break;
     }
   }
-  if (setup.outputToFull) {
+  if (setup.outputClosed) {
+    ::close(1);
+  } else if (setup.outputToFull) {
     const int fd = ::open("/dev/full", O_WRONLY);
     ::dup2(fd, 1);
   } else {

@@ -15,6 +15,7 @@ struct ProcessSetup {
   std::string inputPath{};       // ReadFrom: opened for reading as standard input; WriteOnly: for writing
   bool errorReaderGone = false;  // standard error is a pipe whose reader has gone
   bool outputToFull = false;     // standard output is /dev/full
+  bool outputClosed = false;     // standard output is closed
   std::optional<rlim_t> fileSizeLimit{};
   std::optional<rlim_t> memoryLimit{};  // RLIMIT_AS
   /// Called in the parent with each chunk of standard error as it arrives and the child's id

@@ -71,7 +71,10 @@ TEST(ToCArguments, UsageErrors) {
       {{"--to-c", "o.c", "--background", "#12345", "a.png"}, "#rrggbb"},
       {{"--to-c", "o.c", "--width", "4", "a.png"}, "unknown option '--width' with --to-c"},
       {{"--to-c=", "a.png"}, "needs a file name"},
-      {{"a.png", "--format"}, "needs a value"}};
+      {{"a.png", "--format"}, "needs a value"},
+      {{"--to-c", "a.c", "--to-c", "b.c", "a.png"}, "option '--to-c' given twice"},
+      {{"--to-c=a.c", "a.png", "--to-c=a.c"}, "option '--to-c' given twice"},
+      {{"--to-c", "o.c", "--format", "rgb656", "a.png"}, "unknown format 'rgb656'; did you mean 'rgb565'?"}};
   for (const auto& [args, message] : cases) {
     Args withToC = args;
     if (std::find(args.begin(), args.end(), "--to-c") == args.end() && args[0] != "--to-c=")
@@ -132,6 +135,9 @@ TEST_F(ToCRun, StandardInputToStandardOutputAndNotes) {
 TEST_F(ToCRun, Failures) {
   const std::string png = Png("p.png", TestPicture("gradient"));
   const std::string damaged = temp.Write("damaged.png", EncodePng(TestPicture("gradient")).substr(0, 40));
+  // A 2 x 2 run-length TGA without footer: one packet of a repeated pixel, then nothing.
+  const std::string cutRle =
+      temp.Write("cut.tga", std::string("\0\0\x0a\0\0\0\0\0\0\0\0\0\x02\0\x02\0\x18\0", 18) + "\x80\x10\x20\x30");
   struct Case {
     Args args;
     int code;
@@ -144,6 +150,10 @@ TEST_F(ToCRun, Failures) {
       {{"--to-c", temp.Path("o.c"), "--layout", "lvgl", "--format", "rgb888", png}, 1, "that is bgr888"},
       {{"--to-c", temp.Path("o.c"), "--format", "rgb888", "--swap-bytes", png}, 1, "24-bit pixels"},
       {{"--to-c", temp.Path("o.c"), "--name", "img_0x1", png}, 1, "holds \"0x\""},
+      {{"--to-c", temp.Path("o.c"), "--name", "int", png}, 1, "the name 'int' is a C or C++ keyword"},
+      {{"--to-c", temp.Path("o.c"), "--name", "delete", png}, 1, "the name 'delete' is a C or C++ keyword"},
+      // Run-length packets that stop before the last pixel: no picture of black made up for them.
+      {{"--to-c", temp.Path("o.c"), cutRle}, 1, "the TGA file is cut short: its run-length data ends after 1 of its 4"},
       {{"--to-c", temp.Path("no/such/folder/o.c"), png}, 3, "cannot create '" + temp.Path("no/such/folder/o.c")}};
   for (const Case& c : cases) {
     const ConvertRun run = RunConvert(c.args);
@@ -172,6 +182,23 @@ std::string StbWrite(const pixels::PixelImage& picture, const std::string& kind)
     out.append(rgb.begin(), rgb.end());
   }
   return out;
+}
+
+// LVGL's and ffmpeg's names for a format give the source of the table's format; LVGL's RGB888
+// (B, G, R bytes) with a note.
+TEST_F(ToCRun, FormatNamesOfOtherTools) {
+  const std::string png = Png("p.png", TestPicture("gradient"));
+  const std::pair<std::string, std::string> cases[] = {
+      {"RGB565_SWAPPED", "rgb565be"}, {"bgr24", "bgr888"}, {"I4", "indexed4"}, {"RGB888", "bgr888"}, {"Rgb888", "rgb888"}};
+  for (const auto& [typed, format] : cases) {
+    const ConvertRun run = RunConvert({"--to-c", "-", "-q", "--format", typed, png});
+    const ConvertRun table = RunConvert({"--to-c", "-", "-q", "--format", format, png});
+    ASSERT_EQ(run.Code, 0) << typed << ": " << run.Err;
+    EXPECT_EQ(run.Out, table.Out) << typed;
+  }
+  const ConvertRun lvgl = RunConvert({"--to-c", "-", "--format", "RGB888", png});
+  EXPECT_EQ(lvgl.Err, "quorvel-convert: format 'RGB888' read as LVGL's RGB888: bgr888, bytes B, G, R in memory "
+                      "(ours of that name is 'rgb888')\n");
 }
 
 // Every kind of picture file is read; TGA, which has no magic, too.

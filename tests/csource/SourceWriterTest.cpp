@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "CompilePass.h"
 #include "SourceWriter.h"
+#include "TempFolder.h"
 
 using namespace quorvel;
 using namespace quorvel::csource;
@@ -225,6 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"HexPrefixInPlainName", SourceLayout::Plain, "img_320x240", "rgb888", 8, 0, "holds \"0x\""},
         RefusalCase{"UpperHexPrefixInPlainName", SourceLayout::Plain, "IMG_320X240", "rgb888", 8, 0, "holds \"0x\""},
         RefusalCase{"NoIdentifier", SourceLayout::Xxd, "9lives", "rgb888", 8, 0, "no C identifier"},
+        RefusalCase{"CKeywordName", SourceLayout::Plain, "int", "rgb888", 8, 0, "is a C or C++ keyword"},
+        RefusalCase{"CppKeywordName", SourceLayout::Xxd, "class", "rgb888", 8, 0, "is a C or C++ keyword"},
+        RefusalCase{"AlternativeTokenName", SourceLayout::Xxd, "and", "rgb888", 8, 0, "is a C or C++ keyword"},
+        RefusalCase{"StdintTypeName", SourceLayout::Plain, "uint8_t", "rgb888", 8, 0, "keyword or type name"},
         RefusalCase{"LvglRgb888IsBgr", SourceLayout::Lvgl, "a", "rgb888", 8, 0, "that is bgr888"},
         RefusalCase{"LvglWords", SourceLayout::Lvgl, "a", "rgb565", 16, 0, "8-bit elements"},
         RefusalCase{"XxdWords", SourceLayout::Xxd, "a", "rgb565", 16, 0, "8-bit elements"},
@@ -238,6 +245,76 @@ TEST(SourceWriter, XbmAndXxdKeepNamesWithHexPrefix) {
   EXPECT_EQ(SourceWriter(SourceLayout::Xxd, Style("img_10x10")).Check(picture), "");
 }
 
+// Names made from file names such as default.png or class.png: the source compiles as C and as
+// C++ (GNU dialects, so that asm and typeof count too).
+struct KeywordCase {
+  std::string file;
+  SourceLayout layout;
+};
+
+void PrintTo(const KeywordCase& c, std::ostream* os) { *os << c.file << " " << SourceLayoutName(c.layout); }
+
+class KeywordFileNames : public ::testing::TestWithParam<KeywordCase> {};
+
+TEST_P(KeywordFileNames, GiveSourcesThatCompileAsCAndCpp) {
+  const KeywordCase& c = GetParam();
+  const std::string name = IdentifierFromFileName(c.file);
+  const SourceWriter writer(c.layout, Style(name));
+  const EncodedPicture picture = Rgb888(2, 1);
+  ASSERT_EQ(writer.Check(picture), "") << name;
+  TempFolder dir;
+  const std::string source = dir.Write("picture.c", writer.Write(picture));
+  const std::string quiet = " -fsyntax-only -Werror " + source + " 2>" + dir.Path("errors.txt");
+  for (const std::string& compile :
+       {std::string(QUORVEL_TEST_CC) + " -x c -std=gnu2x", std::string(QUORVEL_TEST_CXX) + " -x c++ -std=gnu++20"}) {
+    const int status = std::system((compile + quiet).c_str());
+    std::ifstream errors(dir.Path("errors.txt"));
+    const std::string said((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(status, 0) << compile << " refused the name '" << name << "':\n" << said;
+  }
+}
+
+std::vector<KeywordCase> KeywordCases() {
+  std::vector<KeywordCase> cases;
+  for (const char* file : {"default.png", "switch.png", "int.bmp", "new.png", "class.gif", "delete.png", "and.png",
+                           "or.png", "not_eq.png", "_Bool.png", "typeof.png", "asm.png", "char8_t.png",
+                           "co_await.png", "uint8_t.png", "constexpr.jpg"})
+    for (SourceLayout layout : {SourceLayout::Plain, SourceLayout::Xxd}) cases.push_back({file, layout});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, KeywordFileNames, ::testing::ValuesIn(KeywordCases()), [](const auto& info) {
+  std::string label = IdentifierFromFileName(info.param.file) + "_" + std::string(SourceLayoutName(info.param.layout));
+  return label;
+});
+
+// A text handed out in pieces is the text Write returns, in pieces of about a megabyte.
+TEST(SourceWriter, TextInPiecesIsTheWholeText) {
+  const EncodedPicture picture = Rgb888(400, 400);  // about 2.9 MB of text
+  for (SourceLayout layout : AllSourceLayouts()) {
+    EncodedPicture p = picture;
+    if (layout == SourceLayout::Lvgl) p.FormatName = "bgr888";
+    if (layout == SourceLayout::Xbm) {
+      p.FormatName = "mono-lsb";
+      p.BitsPerPixel = 1;
+      p.Width = 8 * p.StrideBytes;
+    }
+    const SourceWriter writer(layout, Style("picture"));
+    ASSERT_EQ(writer.Check(p), "") << SourceLayoutName(layout);
+    std::string joined;
+    std::size_t pieces = 0, largest = 0;
+    writer.Write(p, [&](std::string_view piece) {
+      joined.append(piece);
+      ++pieces;
+      largest = std::max(largest, piece.size());
+    });
+    const std::string whole = writer.Write(p);
+    EXPECT_EQ(joined, whole) << SourceLayoutName(layout);
+    EXPECT_GE(pieces, whole.size() >> 20) << SourceLayoutName(layout);
+    EXPECT_LT(largest, (std::size_t{1} << 20) + 4096) << SourceLayoutName(layout);
+  }
+}
+
 TEST(SourceWriter, IdentifierFromFileName) {
   const std::pair<std::string, std::string> cases[] = {{"/tmp/pictures/logo.png", "logo"},
                                                        {"my icon-2.bmp", "my_icon_2"},
@@ -246,6 +323,9 @@ TEST(SourceWriter, IdentifierFromFileName) {
                                                        {".png", "_png"},
                                                        {"---", "image"},
                                                        {"archive.tar.gz", "archive_tar"},
+                                                       {"pictures/default.png", "default_img"},
+                                                       {"xor_eq.png", "xor_eq_img"},
+                                                       {"Default.png", "Default"},
                                                        {"sprite", "sprite"}};
   for (const auto& [file, expected] : cases) {
     EXPECT_EQ(IdentifierFromFileName(file), expected) << file;

@@ -98,6 +98,22 @@ Bytes Tga(int width, int height, const std::vector<Rgba>& pixels) {
   return out;
 }
 
+/// The same run-length encoded, with a version 2 footer so that it is found without asking.
+Bytes TgaRle(int width, int height, const std::vector<Rgba>& pixels) {
+  const std::vector<std::uint8_t> rgba = RgbaBytes(pixels);
+  Bytes out;
+  stbi_write_tga_with_rle = 1;
+  EXPECT_TRUE(stbi_write_tga_to_func(Collect, &out, width, height, 4, rgba.data()));
+  stbi_write_tga_with_rle = 0;
+  return out;
+}
+
+Bytes WithTgaFooter(Bytes tga) {
+  tga.insert(tga.end(), 8, 0);
+  tga.insert(tga.end(), {'T', 'R', 'U', 'E', 'V', 'I', 'S', 'I', 'O', 'N', '-', 'X', 'F', 'I', 'L', 'E', '.', 0});
+  return tga;
+}
+
 /// A 24-bit BMP, rows bottom-up and padded to 4 bytes, written field by field.
 Bytes Bmp24(int width, int height, const std::vector<Rgba>& pixels, bool topDown = false) {
   const int row = (3 * width + 3) / 4 * 4;
@@ -284,6 +300,35 @@ TEST(DecodeContainer, JpegGivesTheColourWithinItsLoss) {
   }
 }
 
+TEST(DecodeContainer, RunLengthTgaWhole) {
+  std::vector<Rgba> picture(6, Red);
+  picture[4] = PackRgba(1, 2, 3);
+  EXPECT_PICTURE(DecodeContainer(WithTgaFooter(TgaRle(3, 2, picture))), 3, 2, (picture));
+  EXPECT_PICTURE(DecodeContainer(TgaRle(3, 2, picture), ContainerKind::Tga), 3, 2, (picture));
+}
+
+// A TGA file without footer is judged by its first 18 bytes: every field a defined value.
+TEST(SniffTgaHeader, TakesOnlyValidFields) {
+  const Bytes tga = Tga(3, 2, SixPixels);
+  const std::optional<ContainerInfo> info = SniffTgaHeader(tga);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->Width, 3);
+  EXPECT_EQ(info->Height, 2);
+  EXPECT_TRUE(SniffTgaHeader(TgaRle(3, 2, SixPixels)));
+  const auto with = [&](std::size_t at, std::uint8_t value) {
+    Bytes b = tga;
+    b[at] = value;
+    return b;
+  };
+  EXPECT_FALSE(SniffTgaHeader(Bytes(18, 0))) << "image type 0: no image";
+  EXPECT_FALSE(SniffTgaHeader(Text("#include <stdint.h>\nconst")));
+  EXPECT_FALSE(SniffTgaHeader(with(2, 4))) << "image type 4 is undefined";
+  EXPECT_FALSE(SniffTgaHeader(with(16, 12))) << "12 bits a pixel";
+  EXPECT_FALSE(SniffTgaHeader(with(1, 1))) << "a colour map of no entries";
+  EXPECT_FALSE(SniffTgaHeader(with(12, 0))) << "no width";
+  EXPECT_FALSE(SniffTgaHeader(Bytes(tga.begin(), tga.begin() + 17)));
+}
+
 TEST(DecodeContainer, TgaWithoutFooterOnlyWhenAskedFor) {
   const Bytes tga = Tga(3, 2, SixPixels);
   EXPECT_FALSE(DecodeContainer(tga).Picture);
@@ -364,7 +409,19 @@ std::vector<ContainerRefusal> ContainerRefusals() {
   tgaCut.resize(tgaCut.size() - 6);
   tgaCut.insert(tgaCut.end(), 8, 0);
   tgaCut.insert(tgaCut.end(), {'T', 'R', 'U', 'E', 'V', 'I', 'S', 'I', 'O', 'N', '-', 'X', 'F', 'I', 'L', 'E', '.', 0});
+  // Run-length packets, a row at a time from the bottom row up: 2 red repeated (5 bytes), the 2
+  // other colours raw (9 bytes), then the top row's 4 red repeated (5 bytes).
+  std::vector<Rgba> runs(6, Red);
+  runs.push_back(PackRgba(1, 2, 3));
+  runs.push_back(PackRgba(4, 5, 6));
+  const Bytes rle = TgaRle(4, 2, runs);
   return {
+      {"tga_rle_ends_inside_its_last_packet", WithTgaFooter(Bytes(rle.begin(), rle.end() - 4)),
+       "the TGA file is cut short: its run-length data ends after 4 of its 8 pixels"},
+      {"tga_rle_ends_after_its_first_packet", WithTgaFooter(Bytes(rle.begin(), rle.begin() + 18 + 5)),
+       "the TGA file is cut short: its run-length data ends after 2 of its 8 pixels"},
+      {"tga_rle_has_no_packet", WithTgaFooter(Bytes(rle.begin(), rle.begin() + 18)),
+       "the TGA file is cut short: its run-length data ends after 0 of its 8 pixels"},
       {"not_a_container", Bytes{1, 2, 3},
        "the bytes do not start like a PNG, BMP, GIF, JPEG, PNM, TGA or gdk-pixbuf file"},
       {"png_cut_in_half", truncated, "the PNG file cannot be read: PNG not supported: unknown PNG chunk type"},
