@@ -25,6 +25,7 @@
 #include "BitmapFile.h"
 #include "ByteCompilePass.h"
 #include "ByteTailScan.h"
+#include "CompileNote.h"
 #include "CompilePass.h"
 #include "ConvertOptions.h"
 #include "DecodeCommand.h"
@@ -538,6 +539,15 @@ int Run(const std::vector<std::string>& args, const StandardInput& standardInput
   if (options.OutDir) return RunBatch(options, err);
   StreamLog log(err, options.Quiet);
   const Outcome outcome = ConvertCatching(options, Store(), standardInput, log, true, true);
+  // A source that states a picture [ Compile ] does not draw (LVGL, XBM, ...) says how to draw it.
+  if (!options.Quiet && options.Source != "-" && outcome.Code != ConvertFileError &&
+      outcome.Code != ConvertUsageError) {
+    try {
+      if (const std::string note = StatedPictureNote(options.Source); !note.empty()) err << note << '\n';
+    } catch (const std::exception&) {
+      // No memory to read it again: a note is no part of the job.
+    }
+  }
   if (outcome.Code != ConvertDone) err << kProgram << ": " << outcome.Message << '\n';
   return outcome.Code;
 }

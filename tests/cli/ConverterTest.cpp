@@ -541,3 +541,66 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A source that states a picture [ Compile ] does not draw gets one note on standard error;
+// files and status stay those of a run without it.
+struct NoteCase {
+  const char* name;
+  std::string fileName;
+  std::string text;
+  std::string note;  // empty: none
+};
+
+void PrintTo(const NoteCase& c, std::ostream* os) { *os << c.name; }
+
+class CompileNotes : public ::testing::TestWithParam<NoteCase> {};
+
+TEST_P(CompileNotes, SayHowToDrawAStatedPicture) {
+  const NoteCase& c = GetParam();
+  TempFolder temp;
+  const std::string source = temp.Write(c.fileName, c.text);
+  const ConvertRun loud = RunConvert({"--width", "2", "--bmp", temp.Path("loud.bmp"), source});
+  const ConvertRun quiet = RunConvert({"-q", "--width", "2", "--bmp", temp.Path("quiet.bmp"), source});
+  EXPECT_EQ(loud.Code, quiet.Code);
+  EXPECT_EQ(ReadOrEmpty(temp.Path("loud.bmp")), ReadOrEmpty(temp.Path("quiet.bmp")));
+  EXPECT_EQ(loud.Out, "");
+  EXPECT_EQ(quiet.Err, "") << "-q silences the note too";
+  std::string said;
+  for (std::size_t at = 0; (at = loud.Err.find("note: ", at)) != std::string::npos;) {
+    const std::size_t end = loud.Err.find('\n', at);
+    said += loud.Err.substr(at, end + 1 - at);
+    at = end;
+  }
+  std::string expected;
+  if (!c.note.empty()) {
+    // The command names the source as the run did.
+    expected = "note: '" + source + "' " + c.note + "\n";
+    expected.replace(expected.find("SOURCE"), 6, source);
+  }
+  EXPECT_EQ(said, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, CompileNotes,
+    ::testing::Values(
+        NoteCase{"LvglRgb565", "hills.c",
+                 "static const uint8_t hills_map[] = {0x00, 0xf8, 0xe0, 0x07, 0x1f, 0x00, 0xff, 0xff};\n"
+                 "const lv_image_dsc_t hills = {\n  .header.cf = LV_COLOR_FORMAT_RGB565,\n  .header.w = 2,\n"
+                 "  .header.h = 2,\n  .data_size = 8,\n  .data = hills_map,\n};\n",
+                 "declares an LVGL RGB565 image 'hills' 2 x 2; to draw it: quorvel-convert --decode SOURCE --png "
+                 "hills.png"},
+        NoteCase{"Xbm", "dot.xbm",
+                 "#define dot_width 8\n#define dot_height 2\nstatic unsigned char dot_bits[] = {0x01, 0x80};\n",
+                 "declares an XBM bitmap 'dot_bits' 8 x 2; to draw it: quorvel-convert --decode SOURCE --png "
+                 "dot_bits.png"},
+        NoteCase{"RgbBytesAsCompileReadsThem", "plain.c",
+                 "#define PIC_WIDTH 2\n#define PIC_HEIGHT 1\n#define PIC_FORMAT 4\nconst uint8_t pic[6] = {0x10, 0x20, 0x30, 0x40, 0x50, "
+                 "0x60,};\n",
+                 ""},
+        NoteCase{"NoStatement", "xxd.h", "unsigned char pic[] = {0x10, 0x20, 0x30, 0x40};\nunsigned int pic_len = 4;\n",
+                 ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
