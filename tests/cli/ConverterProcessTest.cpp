@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cstdio>
@@ -378,6 +379,67 @@ INSTANTIATE_TEST_SUITE_P(
                                        "it holds 3221225472 bytes, more than a PNG file of 10 x 10 pixels can take "
                                        "(16778416 bytes)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+/// A PNG of side x side pixels of one colour: a few kilobytes that unpack to side * side * 3 bytes.
+std::string SolidPng(std::uint32_t side) {
+  const auto be32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  const auto chunk = [&](const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    return be32(static_cast<std::uint32_t>(data.size())) + body + be32(crc);
+  };
+  std::string row(1 + 3 * std::size_t{side}, '\0');
+  for (std::size_t i = 1; i < row.size(); ++i) row[i] = static_cast<char>(0x10 * (i % 3 + 1));
+  z_stream z{};
+  deflateInit(&z, 9);
+  std::string packed;
+  std::vector<char> out(1 << 16);
+  for (std::uint32_t y = 0; y <= side; ++y) {
+    const bool last = y == side;
+    z.next_in = reinterpret_cast<Bytef*>(row.data());
+    z.avail_in = last ? 0 : static_cast<uInt>(row.size());
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(out.data());
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      packed.append(out.data(), out.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return std::string("\x89PNG\r\n\x1a\n", 8) +
+         chunk("IHDR", be32(side) + be32(side) + std::string("\x08\x02\0\0\0", 5)) + chunk("IDAT", packed) +
+         chunk("IEND", "");
+}
+
+TEST_F(ConverterProcess, LargePictureSourceIsNeverHeldWhole) {
+#ifdef QUORVEL_TEST_ASAN
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit this test sets";
+#endif
+  // 4096 x 4096 pixels: 48 MiB of bytes, 288 MiB of C text. The pixels, their elements and a
+  // piece of the text fit in 600 MB; the whole text beside them does not.
+  const std::string picture = temp.Write("big.png", SolidPng(4096));
+  ProcessSetup setup{{"--to-c", temp.Path("big.c"), picture}};
+  setup.memoryLimit = rlim_t{600} << 20;
+  const ProcessEnd end = RunProcess(setup);
+  ExpectNotHung(end);
+  ASSERT_TRUE(end.exited) << "ended by signal " << end.signal;
+  ASSERT_EQ(end.code, 0) << end.err;
+  std::ifstream source(temp.Path("big.c"), std::ios::binary | std::ios::ate);
+  EXPECT_GT(static_cast<std::uint64_t>(source.tellg()), std::uint64_t{4096} * 4096 * 3 * 6);
+  std::string first(80, '\0');
+  source.seekg(0);
+  source.read(first.data(), 80);
+  EXPECT_TRUE(first.starts_with("/* big: 4096 x 4096 pixels in rgb888")) << first;
+  std::string last(3, '\0');
+  source.seekg(-3, std::ios::end);
+  source.read(last.data(), 3);
+  EXPECT_EQ(last, "};\n");
+  std::filesystem::remove(temp.Path("big.c"));
+}
 
 TEST_F(ConverterProcess, OutOfMemoryNamesTheStepAndTheFile) {
 #ifdef QUORVEL_TEST_ASAN
