@@ -11,7 +11,7 @@ namespace quorvel {
 namespace {
 
 constexpr std::string_view kValueOptions[] = {"--width", "--height", "--bmp", "--tex", "--png", "--out-dir", "--jobs"};
-constexpr std::string_view kFlagOptions[] = {"-q", "--quiet", "-h", "--help", "--version"};
+constexpr std::string_view kFlagOptions[] = {"-q", "--quiet", "-h", "--help", "--version", "-o"};
 
 bool TakesValue(std::string_view name) {
   for (std::string_view option : kValueOptions)
@@ -40,6 +40,18 @@ bool IsOption(std::string_view arg) {
 }
 
 bool IsOutputOption(std::string_view name) { return name == "--bmp" || name == "--tex" || name == "--png"; }
+
+/// The output option a file name asks for by its ending (.bmp, .png, .tex in any case), or "".
+std::string OutputKindOf(std::string_view file) {
+  if (file.size() < 5) return {};  // a name before the ending
+  std::string ending(file.substr(file.size() - 4));
+  for (char& c : ending)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (ending == ".bmp") return "--bmp";
+  if (ending == ".png") return "--png";
+  if (ending == ".tex") return "--tex";
+  return {};
+}
 
 /// Whether the arguments ask for an output folder: that decides, before the real reading,
 /// whether --bmp, --png and --tex take a file name. The values of --width and --height are
@@ -82,6 +94,23 @@ ArgumentParse ParseConvertArguments(const std::vector<std::string>& args) {
       return parse;
     } else if (arg == "-q" || arg == "--quiet") {
       options.Quiet = true;
+    } else if (arg == "-o" || arg.starts_with("-o=")) {
+      // One output named by its ending: the kind it asks for is that option's.
+      if (toFolder) return Failed("option '-o' names one file; with --out-dir give --bmp, --png or --tex");
+      std::string value;
+      if (arg != "-o") {
+        value = arg.substr(3);
+      } else if (i + 1 < args.size() && !IsOption(args[i + 1])) {
+        value = args[++i];
+      } else {
+        return Failed("option '-o' needs a file name");
+      }
+      const std::string kind = OutputKindOf(value);
+      if (kind.empty())
+        return Failed("option '-o' takes a name ending in .bmp, .png or .tex, not '" + value + "'");
+      if (seenOutputs.find(kind) != std::string::npos) return Failed("option '" + kind + "' given twice (as -o)");
+      seenOutputs += kind;
+      SetValue(options, kind, std::move(value));
     } else if (toFolder && IsOutputOption(arg)) {
       // A kind to write for every source; repeating it loses nothing.
       if (arg == "--bmp")
@@ -139,9 +168,19 @@ ArgumentParse ParseConvertArguments(const std::vector<std::string>& args) {
 }
 
 std::string ConvertUsage() {
-  return "Usage: quorvel-convert [options] SOURCE\n"
-         "  or:  quorvel-convert [options] --out-dir DIR --bmp|--png|--tex SOURCE...\n"
-         "  or:  quorvel-convert --to-c FILE [options] PICTURE  (see --to-c --help)\n"
+  return "Usage: quorvel-convert [options] SOURCE (--bmp FILE | --png FILE | --tex FILE | -o FILE)...\n"
+         "\n"
+         "Commands:\n"
+         "  quorvel-convert SOURCE --png FILE        compile: an RGB888 texture as\n"
+         "                                          [ Compile ] draws it (this page)\n"
+         "  quorvel-convert --out-dir DIR --png SOURCE...\n"
+         "                                          compile every SOURCE into DIR\n"
+         "  quorvel-convert --list SOURCE            the image arrays a source holds, in\n"
+         "                                          any layout (LVGL, XBM, RGB565, ...)\n"
+         "  quorvel-convert --decode SOURCE [-o FILE]\n"
+         "                                          draw one of them as a PNG or BMP\n"
+         "  quorvel-convert --to-c FILE PICTURE      write a picture as C source\n"
+         "'--decode --help' and '--to-c --help' tell those commands' options.\n"
          "\n"
          "Turns a texture kept in C or C++ source (hexadecimal literals, one per colour\n"
          "component: red, green, blue in turn) into a picture, exactly as Quorvel's\n"
@@ -160,7 +199,8 @@ std::string ConvertUsage() {
          "  --height TEXT   the height, as typed into \"Screen Height\" (the same rules)\n"
          "  --bmp FILE      write the drawing as [ Save as bitmap ] does (32-bit BMP)\n"
          "  --tex FILE      write the texture as [ Save To Texuture ] does (.tex)\n"
-         "  --png FILE      write the drawing as a PNG: the same picture as --bmp\n"
+         "  --png FILE      write the drawing as a PNG: the same picture as --bmp\n"         "  -o FILE         --bmp, --png or --tex by the name's ending (.bmp, .png,\n"
+         "                  .tex, in any case)\n"
          "  --out-dir DIR   convert every SOURCE into the folder DIR (made, with its\n"
          "                  parents, when missing); --bmp, --png and --tex then take\n"
          "                  no FILE and write DIR/NAME.bmp, DIR/NAME.png, DIR/NAME.tex,\n"
@@ -172,7 +212,7 @@ std::string ConvertUsage() {
          "  -h, --help      show this text and stop\n"
          "      --version   show the version and stop\n"
          "Options with a value also take it after \"=\" (--width=64). At least one of\n"
-         "--bmp, --tex and --png is needed, each at most once. They are written in the\n"
+         "--bmp, --tex and --png (or -o) is needed, each kind at most once. They are written in the\n"
          "order --bmp, --png, --tex; the first that fails ends the run. Each replaces its\n"
          "file only once it is whole: a failure or an interruption leaves the old file.\n"
          "\n"
@@ -203,7 +243,10 @@ std::string ConvertUsage() {
          "sources on the command line; every message names its source.\n"
          "\n"
          "Image arrays in other layouts (RGB565, 1-bit, LVGL, GIMP, XBM, XPM, ...) are read by\n"
-         "'quorvel-convert --list SOURCE' and '--decode SOURCE': see '--decode --help'.\n";
+         "'quorvel-convert --list SOURCE' and '--decode SOURCE': see '--decode --help'. When\n"
+         "SOURCE states such a picture (an LVGL descriptor, XBM, XPM, a GIMP or gdk-pixbuf\n"
+         "header), the log ends with a note that names it and the command that draws it\n"
+         "(not with -q; sources up to 16 MiB).\n";
 }
 
 }  // namespace quorvel

@@ -245,7 +245,9 @@ std::string ToCUsage() {
          "output, PICTURE \"-\" standard input. --decode reads such sources back.\n"
          "\n"
          "Options:\n"
-         "  --format NAME   the pixel format (default rgb888; lvgl rgb565; xbm mono-lsb):\n" +
+         "  --format NAME   the pixel format (default rgb888; lvgl rgb565; xbm mono-lsb),\n"
+         "                  in any case, or LVGL's and ffmpeg's name for it (see\n"
+         "                  --decode --help):\n" +
          formats +
          "  --layout NAME   plain  #define NAME_WIDTH, NAME_HEIGHT, NAME_STRIDE, a size\n"
          "                         comment and the array (default; in rgb888 it is what\n"

@@ -48,7 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
         ValidCase{"lastOneWins", {"-q", "--width", "1", "--width", "2", "--bmp", "y", "a.c"}, "a.c", "2", "256", "y", {}, {}, true},
         ValidCase{"standardInput", {"--quiet", "-", "--tex", "t", "--png", "p", "--bmp", "b"}, "-", "256", "256", "b", "t", "p", true},
         ValidCase{"dashDashEndsOptions", {"--bmp", "b", "--", "-q"}, "-q", "256", "256", "b", {}, {}, false},
-        ValidCase{"widthWithBlank", {"--width", " 64", "a.c", "--bmp", "b"}, "a.c", " 64", "256", "b", {}, {}, false}),
+        ValidCase{"widthWithBlank", {"--width", " 64", "a.c", "--bmp", "b"}, "a.c", " 64", "256", "b", {}, {}, false},
+        // -o: the kind by the name's ending.
+        ValidCase{"outputsByTheirEnding", {"a.c", "-o", "x.PNG", "-o=y.tex", "-o", "z.Bmp"}, "a.c", "256", "256", "z.Bmp", "y.tex", "x.PNG", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UsageCase {
@@ -87,6 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
         // An output given twice would silently lose the first; a forgotten value would take
         // the next option as a file name and the rest as SOURCEs.
         UsageCase{"outputTwice", {"-q", "--bmp", "x", "--bmp=y", "a.c"}, "option '--bmp' given twice"},
+        UsageCase{"outputTwiceOnceAsO", {"a.c", "--png", "a.png", "-o", "b.png"}, "option '--png' given twice (as -o)"},
+        UsageCase{"outputOfNoKind", {"a.c", "-o", "x.jpg"},
+                  "option '-o' takes a name ending in .bmp, .png or .tex, not 'x.jpg'"},
+        UsageCase{"outputWithoutName", {"a.c", "-o", "--png", "x.png"}, "option '-o' needs a file name"},
+        UsageCase{"outputWithFolder", {"--out-dir", "o", "-o", "x.png", "a.c"},
+                  "option '-o' names one file; with --out-dir give --bmp, --png or --tex"},
         UsageCase{"forgottenValue", {"--bmp", "--tex", "x.tex", "src.c"},
                   "option '--bmp' needs a value, but the next argument is the option '--tex'"},
         UsageCase{"forgottenValueBeforeAFlag", {"a.c", "--width", "-q", "--bmp", "b"},
@@ -181,7 +189,7 @@ TEST(HelpAndVersion, PrintOnStandardOutputWhateverFollows) {
   EXPECT_EQ(version.Err, "");
   // The usage names every option it accepts.
   for (const char* option :
-       {"--width", "--height", "--bmp", "--tex", "--png", "--out-dir", "--jobs", "--quiet", "--help", "--version"})
+       {"--width", "--height", "--bmp", "--tex", "--png", "-o", "--out-dir", "--jobs", "--quiet", "--help", "--version"})
     EXPECT_NE(quorvel::ConvertUsage().find(option), std::string::npos) << option;
 }
 
