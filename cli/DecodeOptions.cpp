@@ -151,7 +151,7 @@ std::string DecodeUsage() {
       "  --png FILE      write it as an RGBA PNG (alpha kept); with no output given,\n"
       "                  NAME.png in the working directory, NAME being the array's\n"
       "  --bmp FILE      write it as the windows write bitmaps (32-bit, alpha dropped)\n"
-      "  -o FILE         --bmp for a name ending in .bmp, else --png\n"
+      "  -o FILE         write it as --bmp does for a name ending in .bmp, else as --png\n"
       "  -q, --quiet     no line on standard error about what was drawn\n"
       "  --array NAME    the array to draw (default: the largest picture-like one)\n"
       "  --format NAME   a pixel format (default auto: found in the source or inferred),\n"
