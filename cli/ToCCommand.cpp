@@ -53,7 +53,7 @@ std::string SetValue(ToCOptions& options, std::string_view name, const std::stri
   if (name == "--to-c") {
     if (value.empty()) return "option '--to-c' needs a file name";
     // One source is written: a second name would silently replace the first.
-    if (!options.Output.empty()) return "option '--to-c' given twice";
+    if (!options.Output.empty()) return "option '--to-c' given twice (or with -o)";
     options.Output = value;
   } else if (name == "--format") {
     const pixels::FormatNameMatch match = pixels::ResolveFormatName(value);
@@ -215,9 +215,13 @@ ToCParse ParseToCArguments(const std::vector<std::string>& args) {
       options.Quiet = true;
     } else if (arg == "--swap-bytes") {
       options.Request.SwapBytes = true;
+    } else if (arg == "--to-c" && i + 1 < args.size() && (args[i + 1] == "-o" || args[i + 1].starts_with("-o="))) {
+      // "--to-c -o FILE": the command alone, its file named by -o.
     } else {
       const std::size_t equals = arg.find('=');
-      const std::string name = arg.substr(0, equals);
+      std::string name = arg.substr(0, equals);
+      // -o names the one file written: the source.
+      if (name == "-o") name = "--to-c";
       if (!TakesValue(name)) return failed("unknown option '" + name + "' with --to-c");
       std::string value;
       if (equals != std::string::npos)
@@ -239,6 +243,7 @@ std::string ToCUsage() {
     if (format.Writable)
       formats += "                  " + std::string(format.Name) + ": " + std::string(format.Summary) + "\n";
   return "Usage: quorvel-convert --to-c FILE [options] PICTURE\n"
+         "       quorvel-convert --to-c -o FILE [options] PICTURE\n"
          "\n"
          "Writes a picture (PNG, BMP, GIF, JPEG, binary PNM, TGA) as C source, the way\n"
          "image converters for displays and games write it; FILE \"-\" is standard\n"
@@ -267,6 +272,7 @@ std::string ToCUsage() {
          "  --hex-case lower|upper  0xab or 0xAB (xxd: 0XAB as xxd -u)\n"
          "  --background COLOUR  #rrggbb, black or white: what transparent pixels are\n"
          "                  laid over in a format without alpha (default black)\n"
+         "  -o FILE         the C file, as after --to-c\n"
          "  -q, --quiet     no notes on standard error\n"
          "Indexed formats get a palette of at most 2^bits colours: an array NAME_palette\n"
          "of R, G, B, A beside the indices (lvgl: all 2^bits entries, B, G, R, A, at the\n"

@@ -57,6 +57,13 @@ TEST(ToCArguments, DefaultsAndValues) {
   EXPECT_TRUE(o.Quiet);
 
   EXPECT_TRUE(ParseToCArguments({"--to-c", "--help"}).Options.Help) << "help is no file name";
+  // -o names the source's file as --to-c's value does.
+  for (const Args& args : {Args{"--to-c", "-o", "out.c", "pic.png"}, Args{"pic.png", "--to-c", "-o=out.c"}}) {
+    const ToCParse parse = ParseToCArguments(args);
+    ASSERT_EQ(parse.Error, "") << args[2];
+    EXPECT_EQ(parse.Options.Output, "out.c");
+    EXPECT_EQ(parse.Options.Picture, "pic.png");
+  }
 }
 
 TEST(ToCArguments, UsageErrors) {
@@ -74,6 +81,9 @@ TEST(ToCArguments, UsageErrors) {
       {{"a.png", "--format"}, "needs a value"},
       {{"--to-c", "a.c", "--to-c", "b.c", "a.png"}, "option '--to-c' given twice"},
       {{"--to-c=a.c", "a.png", "--to-c=a.c"}, "option '--to-c' given twice"},
+      {{"--to-c", "a.c", "-o", "b.c", "a.png"}, "option '--to-c' given twice (or with -o)"},
+      {{"--to-c", "-o", "a.c", "-o", "b.c", "a.png"}, "option '--to-c' given twice (or with -o)"},
+      {{"--to-c", "-o", "a.png"}, "no PICTURE given"},
       {{"--to-c", "o.c", "--format", "rgb656", "a.png"}, "unknown format 'rgb656'; did you mean 'rgb565'?"}};
   for (const auto& [args, message] : cases) {
     Args withToC = args;
