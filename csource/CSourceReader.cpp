@@ -212,8 +212,10 @@ struct IfFrame {
 
 class Reader : public DirectiveSink {
  public:
-  explicit Reader(std::string_view text) : text_(text), lexer_(text, &out_.Comments, this, &out_.Problems) {
+  explicit Reader(std::string_view text, const std::vector<std::uint32_t>* splices = nullptr)
+      : text_(text), lexer_(text, &out_.Comments, this, &out_.Problems) {
     branches_.push_back({});
+    lexer_.SetSplices(splices);
   }
 
   SourceDeclarations Run();
@@ -1174,7 +1176,84 @@ SourceDeclarations Reader::Run() {
 
 }  // namespace
 
-SourceDeclarations ReadCSource(std::string_view text) { return Reader(text).Run(); }
+// The text as the compiler's first phases leave it: every line splice (a backslash before a
+// line break) taken out, and a lone CR (old Mac line ends) made a line break. Offsets back into
+// the source: an offset of the cleaned text plus what was taken out before it.
+struct CleanedText {
+  std::string Text;
+  std::vector<std::uint32_t> Splices;  // cleaned offsets where a splice was taken out, ascending
+  std::vector<std::uint32_t> Removed;  // bytes taken out up to and including each splice
+
+  std::uint32_t Source(std::uint32_t offset) const {
+    const auto after = std::upper_bound(Splices.begin(), Splices.end(), offset);
+    return after == Splices.begin() ? offset : offset + Removed[static_cast<std::size_t>(after - Splices.begin() - 1)];
+  }
+  // An end (one past a last byte) maps as the byte before it.
+  std::uint32_t SourceEnd(std::uint32_t end) const { return end == 0 ? 0 : Source(end - 1) + 1; }
+};
+
+bool NeedsCleaning(std::string_view text) {
+  // Two memchr passes: most sources hold neither byte, or CR only before LF.
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\\', end - p))) != nullptr; ++p)
+    if (p + 1 < end && (p[1] == '\n' || p[1] == '\r')) return true;
+  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\r', end - p))) != nullptr; ++p)
+    if (p + 1 == end || p[1] != '\n') return true;
+  return false;
+}
+
+CleanedText Clean(std::string_view text) {
+  CleanedText c;
+  c.Text.reserve(text.size());
+  std::uint32_t removed = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (ch == '\\' && i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r')) {
+      const std::size_t length = text[i + 1] == '\r' && i + 2 < text.size() && text[i + 2] == '\n' ? 3 : 2;
+      removed += static_cast<std::uint32_t>(length);
+      c.Splices.push_back(static_cast<std::uint32_t>(c.Text.size()));
+      c.Removed.push_back(removed);
+      i += length - 1;
+      continue;
+    }
+    c.Text += ch == '\r' && !(i + 1 < text.size() && text[i + 1] == '\n') ? '\n' : ch;
+  }
+  return c;
+}
+
+void MapToSource(SourceDeclarations& d, const CleanedText& c) {
+  for (Comment& x : d.Comments) {
+    const std::uint32_t end = c.SourceEnd(x.Offset + x.Length);
+    x.Offset = c.Source(x.Offset);
+    x.Length = end - x.Offset;
+  }
+  for (Define& x : d.Defines) x.Offset = c.Source(x.Offset);
+  for (ArrayDecl& a : d.Arrays) {
+    a.Begin = c.Source(a.Begin);
+    a.End = c.SourceEnd(a.End);
+    a.InitBegin = c.Source(a.InitBegin);
+    for (ArrayVariant& v : a.Variants)
+      for (std::uint32_t& o : v.Offsets) o = c.Source(o);
+    for (StringItem& s : a.Strings) s.Offset = c.Source(s.Offset);
+  }
+  for (StructDecl& s : d.Structs) {
+    s.Begin = c.Source(s.Begin);
+    s.End = c.SourceEnd(s.End);
+    for (StructField& f : s.Fields) f.Offset = c.Source(f.Offset);
+  }
+  for (ScalarDecl& x : d.Scalars) x.Offset = c.Source(x.Offset);
+}
+
+SourceDeclarations ReadCSource(std::string_view text) {
+  if (text.size() >= std::numeric_limits<std::uint32_t>::max() || !NeedsCleaning(text)) return Reader(text).Run();
+  // Rare in sources (long macros aside), so the common text is read in place and only one with
+  // splices or lone CRs is copied.
+  const CleanedText cleaned = Clean(text);
+  SourceDeclarations d = Reader(cleaned.Text, &cleaned.Splices).Run();
+  MapToSource(d, cleaned);
+  return d;
+}
 
 std::optional<std::int64_t> SourceDeclarations::Constant(std::string_view name) const {
   for (auto it = Scalars.rbegin(); it != Scalars.rend(); ++it)
