@@ -1316,6 +1316,9 @@ ArrayFinding Finder::FindFor(int arrayIndex, int variantIndex) {
   }
   const ArrayVariant& v = a.Variants[static_cast<std::size_t>(variantIndex)];
   if (!v.Condition.empty()) out.Name += " [" + v.Condition + "]";
+  if (a.ConfigurationsLeftOut > 0)
+    out.Note = "its #if blocks give " + std::to_string(a.ConfigurationsLeftOut + a.Variants.size()) +
+               " configurations; only the first " + std::to_string(a.Variants.size()) + " are read";
   Elements e{&v, EffectiveBits(a, v)};
   out.ElementCount = v.Values.size();
   out.ElementBits = e.Bits;

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 // 2 x 4 RGB888 pixels: only the two defines together say so (24 bytes alone read as gray8 2x12).
 // The comment holds "é" so that the encodings differ in more than their first bytes.
 const std::string kLogo =
@@ -80,6 +79,23 @@ TEST(DecodeSourceText, NulByteIsRefusedAsAFileError) {
     EXPECT_EQ(run.Out, "") << args.back();
     EXPECT_NE(run.Err.find("it holds a NUL byte, so it is no source text"), std::string::npos) << run.Err;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An initializer whose #if blocks multiply past what is read: --list says so.
+TEST(ListCommand, SaysWhenIfConfigurationsAreLeftOut) {
+  TempFolder dir;
+  std::string text = "const uint8_t x[] = {\n";
+  for (int i = 0; i < 8; ++i) text += "#ifdef F" + std::to_string(i) + "\n  " + std::to_string(i) + ",\n#endif\n";
+  const std::string source = dir.Write("many.c", text + "};\n");
+  const ConvertRun run = RunConvert({"--list", source});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  // 2^8 configurations, 255 of them holding values.
+  EXPECT_NE(run.Out.find("note: its #if blocks give 255 configurations; only the first 64 are read"), std::string::npos)
+      << run.Out;
 }
 
 }  // namespace

@@ -283,13 +283,75 @@ TEST(Branches, ElseAndElifAndSharedValues) {
       "const unsigned char x[] = {\n  1,\n#if A\n  2,\n#elif B\n  3,\n#else\n  4,\n#ifdef C\n  5,\n#endif\n#endif\n  "
       "6\n};\n");
   const ArrayDecl& a = OnlyArray(d);
-  ASSERT_EQ(a.Variants.size(), 3u);
+  // The #ifdef C inside the #else has a configuration without C as well.
+  ASSERT_EQ(a.Variants.size(), 4u);
   EXPECT_EQ(a.Variants[0].Condition, "A");
   EXPECT_EQ(a.Variants[0].Values, (std::vector<std::uint32_t>{1, 2, 6}));
   EXPECT_EQ(a.Variants[1].Condition, "B");
   EXPECT_EQ(a.Variants[1].Values, (std::vector<std::uint32_t>{1, 3, 6}));
   EXPECT_EQ(a.Variants[2].Condition, "!(A || B) && defined(C)");
   EXPECT_EQ(a.Variants[2].Values, (std::vector<std::uint32_t>{1, 4, 5, 6}));
+  EXPECT_EQ(a.Variants[3].Condition, "!(A || B) && !defined(C)");
+  EXPECT_EQ(a.Variants[3].Values, (std::vector<std::uint32_t>{1, 4, 6}));
+}
+
+// One variant per configuration of the #if blocks, each holding every value that
+// configuration compiles: independent blocks combine, a lone #if has its false side, blocks
+// that rule each other out (LVGL's) do not combine, and the offsets stay the literals'.
+struct ConfigurationCase {
+  const char* name;
+  std::string body;  // the initializer's inside
+  std::vector<std::pair<std::string, std::vector<std::uint32_t>>> variants;
+};
+
+void PrintTo(const ConfigurationCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfigurationTable : public ::testing::TestWithParam<ConfigurationCase> {};
+
+TEST_P(ConfigurationTable, OneVariantPerConfiguration) {
+  const ConfigurationCase& c = GetParam();
+  const std::string text = "const uint8_t x[] = {\n" + c.body + "};\n";
+  SourceDeclarations d = ReadCSource(text);
+  const ArrayDecl& a = OnlyArray(d);
+  ASSERT_EQ(a.Variants.size(), c.variants.size());
+  for (std::size_t i = 0; i < c.variants.size(); ++i) {
+    EXPECT_EQ(a.Variants[i].Condition, c.variants[i].first) << i;
+    EXPECT_EQ(a.Variants[i].Values, c.variants[i].second) << i;
+    ASSERT_EQ(a.Variants[i].Offsets.size(), a.Variants[i].Values.size());
+    for (std::size_t k = 0; k < a.Variants[i].Values.size(); ++k)
+      EXPECT_EQ(std::stoul(text.substr(a.Variants[i].Offsets[k], 2)), a.Variants[i].Values[k]) << i << " " << k;
+  }
+  EXPECT_EQ(a.ConfigurationsLeftOut, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Branches, ConfigurationTable,
+                         ::testing::Values(
+                             ConfigurationCase{
+                                 "loneIf", "10,\n#if A\n11,\n#endif\n12\n", {{"A", {10, 11, 12}}, {"!A", {10, 12}}}},
+                             ConfigurationCase{"independentBlocks",
+                                               "10,\n#ifdef A\n11,\n#endif\n#if B > 2\n12,\n#else\n13,\n#endif\n",
+                                               {{"defined(A) && B > 2", {10, 11, 12}},
+                                                {"defined(A) && !(B > 2)", {10, 11, 13}},
+                                                {"!defined(A) && B > 2", {10, 12}},
+                                                {"!defined(A) && !(B > 2)", {10, 13}}}},
+                             ConfigurationCase{"exclusiveBlocks",
+                                               "#if D == 16\n11, 12,\n#endif\n#if D == 32\n13, 14,\n#endif\n",
+                                               {{"D == 16", {11, 12}}, {"D == 32", {13, 14}}}},
+                             ConfigurationCase{"sameConditionTwice",
+                                               "#if A\n11,\n#endif\n20,\n#if A\n12,\n#endif\n",
+                                               {{"A && A", {11, 20, 12}}, {"!A && !A", {20}}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Configurations multiply: 2^10 here. The first 64 are read and the rest counted, so that the
+// listing can say so.
+TEST(Branches, ConfigurationsPastTheCapAreCounted) {
+  std::string body;
+  for (int i = 0; i < 10; ++i) body += "#ifdef F" + std::to_string(i) + "\n" + std::to_string(10 + i) + ",\n#endif\n";
+  SourceDeclarations d = ReadCSource("const uint8_t x[] = {\n" + body + "};\n");
+  const ArrayDecl& a = OnlyArray(d);
+  EXPECT_EQ(a.Variants.size(), 64u);
+  EXPECT_EQ(a.ConfigurationsLeftOut, 1024u - 64u);
+  EXPECT_EQ(a.Variants[0].Values.size(), 10u);
 }
 
 TEST(Branches, DeclarationsInBranchesAreAlternatives) {
