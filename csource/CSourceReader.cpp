@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ConstantExpression.h"
@@ -223,6 +224,11 @@ struct IfFrame {
 
 // The most variants an initializer's #if blocks give; past it the finding says how many more.
 constexpr std::size_t kMaxVariants = 64;
+// Bounds on judging #if conditions by the values of their macros: blocks in one initializer,
+// condition evaluations for one initializer and for a whole source.
+constexpr std::size_t kMaxJudgedGroups = 32;
+constexpr std::size_t kMaxEvaluationsPerInitializer = 100000;
+constexpr std::uint64_t kEvaluationBudget = 4000000;
 
 class Reader : public DirectiveSink {
  public:
@@ -298,6 +304,7 @@ class Reader : public DirectiveSink {
   ConstantTable constants_;
   std::vector<BranchInfo> branches_;
   std::vector<IfGroup> groups_;
+  std::uint64_t evaluationBudget_ = kEvaluationBudget;
   std::vector<IfFrame> ifs_;
   std::size_t ignoredIfDepth_ = 0;
   std::int32_t current_ = 0;
@@ -759,6 +766,10 @@ bool Reader::ConfigurationsByValues(const std::vector<std::int32_t>& groups, con
     std::string Text;
     std::vector<Token> Tokens;
   };
+  // Judged by values only for a handful of blocks: past that they are taken as independent.
+  std::size_t branchCount = 0;
+  for (const std::int32_t g : groups) branchCount += groups_[static_cast<std::size_t>(g)].Branches.size();
+  if (groups.size() > kMaxJudgedGroups || branchCount > 4 * kMaxJudgedGroups) return false;
   std::vector<std::vector<Condition>> conditions(groups.size());
   std::vector<std::string> macros;
   std::set<std::int64_t> numbers = {0, 1};
@@ -792,8 +803,12 @@ bool Reader::ConfigurationsByValues(const std::vector<std::int32_t>& groups, con
   std::size_t assignments = 1;
   for (std::size_t m = 0; m < macros.size(); ++m) {
     assignments *= options;
-    if (assignments * std::max<std::size_t>(groups.size(), 1) > 200000) return false;
+    if (assignments * std::max<std::size_t>(branchCount, 1) > kMaxEvaluationsPerInitializer) return false;
   }
+  // A source of many such initializers shares one budget, so that no text makes this slow.
+  const std::uint64_t work = static_cast<std::uint64_t>(assignments) * std::max<std::size_t>(branchCount, 1);
+  if (work > evaluationBudget_) return false;
+  evaluationBudget_ -= work;
   std::vector<std::size_t> choice(macros.size(), 0);  // 0: undefined, k: values[k - 1]
   ConstantTable table;
   std::vector<Token> tokens;
@@ -865,25 +880,28 @@ void Reader::SplitVariants(ArrayDecl& a, ArrayVariant&& all,
     return;
   }
   // The #if groups between the initializer's own branch and the branches values lie in.
+  std::vector<int> indexOfGroup(groups_.size(), -1);
   std::vector<std::int32_t> groups;
   for (const auto& r : runs) {
     if (r.second == base || !under(r.second)) continue;
     for (std::int32_t b = r.second; b != base && b != 0; b = branches_[static_cast<std::size_t>(b)].Parent) {
       const std::int32_t g = branches_[static_cast<std::size_t>(b)].Group;
-      if (g >= 0 && std::find(groups.begin(), groups.end(), g) == groups.end()) groups.push_back(g);
+      if (g < 0 || indexOfGroup[static_cast<std::size_t>(g)] >= 0) continue;
+      indexOfGroup[static_cast<std::size_t>(g)] = 0;
+      groups.push_back(g);
     }
   }
   std::sort(groups.begin(), groups.end());
-  const auto groupIndexOfBranch = [&](std::int32_t b) -> int {
-    const std::int32_t g = branches_[static_cast<std::size_t>(b)].Group;
-    const auto it = std::find(groups.begin(), groups.end(), g);
-    return it == groups.end() ? -1 : static_cast<int>(it - groups.begin());
-  };
+  for (std::size_t i = 0; i < groups.size(); ++i)
+    indexOfGroup[static_cast<std::size_t>(groups[i])] = static_cast<int>(i);
   // Each group's enclosing group among them (-1: the initializer's own branch encloses it).
   std::vector<int> parentOf(groups.size(), -1);
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const std::int32_t p = groups_[static_cast<std::size_t>(groups[g])].ParentBranch;
-    if (p != base && p != 0) parentOf[g] = groupIndexOfBranch(p);
+    if (p != base && p != 0) {
+      const std::int32_t pg = branches_[static_cast<std::size_t>(p)].Group;
+      parentOf[g] = pg >= 0 ? indexOfGroup[static_cast<std::size_t>(pg)] : -1;
+    }
   }
   const auto takes = [&](const std::vector<int>& config, int parent, std::int32_t branch) {
     if (parent < 0) return true;
@@ -891,6 +909,10 @@ void Reader::SplitVariants(ArrayDecl& a, ArrayVariant&& all,
     const IfGroup& p = groups_[static_cast<std::size_t>(groups[static_cast<std::size_t>(parent)])];
     return k >= 0 && static_cast<std::size_t>(k) < p.Branches.size() &&
            p.Branches[static_cast<std::size_t>(k)] == branch;
+  };
+  const auto explicitChoice = [&](const std::vector<int>& config, std::size_t g) {
+    return config[g] >= 0 &&
+           static_cast<std::size_t>(config[g]) < groups_[static_cast<std::size_t>(groups[g])].Branches.size();
   };
   // Every configuration: those some macro values select, else every combination of branches
   // (the first ones only, and their number counted rather than walked).
@@ -900,62 +922,71 @@ void Reader::SplitVariants(ArrayDecl& a, ArrayVariant&& all,
   if (!byValues) {
     configs.clear();
     constexpr std::uint64_t kMany = std::uint64_t{1} << 62;
-    const auto saturated = [&](std::uint64_t x, std::uint64_t y) { return y != 0 && x > kMany / y ? kMany : x * y; };
-    // Combinations under a branch: the product over the groups directly inside it.
-    auto count = [&](auto&& self, int parent, std::int32_t branch) -> std::uint64_t {
+    // The groups directly inside each branch (the initializer's own under -1).
+    std::unordered_map<std::int32_t, std::vector<std::size_t>> inside;
+    for (std::size_t g = 0; g < groups.size(); ++g)
+      inside[parentOf[g] < 0 ? -1 : groups_[static_cast<std::size_t>(groups[g])].ParentBranch].push_back(g);
+    // Combinations under a branch: the product over the groups directly inside it (nesting is
+    // at most the #if depth deep).
+    auto count = [&](auto&& self, std::int32_t branch) -> std::uint64_t {
       std::uint64_t product = 1;
-      for (std::size_t g = 0; g < groups.size(); ++g) {
-        if (parentOf[g] != parent ||
-            (parent >= 0 && groups_[static_cast<std::size_t>(groups[g])].ParentBranch != branch))
-          continue;
+      const auto it = inside.find(branch);
+      if (it == inside.end()) return 1;
+      for (const std::size_t g : it->second) {
         const IfGroup& group = groups_[static_cast<std::size_t>(groups[g])];
         std::uint64_t sum = group.HasElse ? 0 : 1;
-        for (const std::int32_t b : group.Branches) sum = std::min(kMany, sum + self(self, static_cast<int>(g), b));
-        product = saturated(product, sum);
+        for (const std::int32_t b : group.Branches) sum = std::min(kMany, sum + self(self, b));
+        product = sum != 0 && product > kMany / sum ? kMany : product * sum;
       }
       return product;
     };
-    total = count(count, -1, base);
+    total = count(count, -1);
+    // The first configurations in order, as an odometer over the groups in source order.
     std::vector<int> config(groups.size(), -1);
-    auto walk = [&](auto&& self, std::size_t g) -> void {
-      if (configs.size() > kMaxVariants) return;
-      if (g == groups.size()) {
-        configs.insert(config);
-        return;
-      }
-      const IfGroup& group = groups_[static_cast<std::size_t>(groups[g])];
-      if (!takes(config, parentOf[g], group.ParentBranch)) {
-        config[g] = -1;
-        self(self, g + 1);
-        return;
-      }
-      const int choices = static_cast<int>(group.Branches.size()) + (group.HasElse ? 0 : 1);
-      for (int k = 0; k < choices; ++k) {
-        config[g] = k;
-        self(self, g + 1);
-      }
-      config[g] = -1;
+    const auto reset = [&](std::size_t from) {
+      for (std::size_t g = from; g < groups.size(); ++g)
+        config[g] = takes(config, parentOf[g], groups_[static_cast<std::size_t>(groups[g])].ParentBranch) ? 0 : -1;
     };
-    walk(walk, 0);
+    reset(0);
+    for (;;) {
+      configs.insert(config);
+      if (configs.size() > kMaxVariants) break;
+      bool advanced = false;
+      for (std::size_t g = groups.size(); g-- > 0 && !advanced;) {
+        const IfGroup& group = groups_[static_cast<std::size_t>(groups[g])];
+        const int choices = static_cast<int>(group.Branches.size()) + (group.HasElse ? 0 : 1);
+        if (config[g] >= 0 && config[g] + 1 < choices) {
+          ++config[g];
+          reset(g + 1);
+          advanced = true;
+        }
+      }
+      if (!advanced) break;  // every group at its last choice
+    }
   } else {
     total = configs.size();
   }
-  // A configuration's values: the initializer's own and those of the branches it takes.
+  // A configuration's values: the initializer's own and those of the branches it takes. Each
+  // run's group among them, -1 for values every configuration holds.
   const std::size_t totalValues = all.Values.size();
+  std::vector<int> runGroup(runs.size(), -1);
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const std::int32_t b = runs[r].second;
+    if (b == base || !under(b)) continue;
+    const std::int32_t g = branches_[static_cast<std::size_t>(b)].Group;
+    runGroup[r] = g >= 0 ? indexOfGroup[static_cast<std::size_t>(g)] : -1;
+  }
   std::set<std::vector<bool>> seen;
   std::uint64_t kept = 0;
   for (const std::vector<int>& config : configs) {
     std::vector<bool> take(runs.size());
-    std::vector<std::int32_t> chosen;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-      const IfGroup& group = groups_[static_cast<std::size_t>(groups[g])];
-      if (config[g] >= 0 && static_cast<std::size_t>(config[g]) < group.Branches.size())
-        chosen.push_back(group.Branches[static_cast<std::size_t>(config[g])]);
-    }
     bool any = false;
     for (std::size_t r = 0; r < runs.size(); ++r) {
-      const std::int32_t b = runs[r].second;
-      take[r] = b == base || !under(b) || std::find(chosen.begin(), chosen.end(), b) != chosen.end();
+      const int g = runGroup[r];
+      take[r] =
+          g < 0 || (explicitChoice(config, static_cast<std::size_t>(g)) &&
+                    groups_[static_cast<std::size_t>(groups[static_cast<std::size_t>(g)])]
+                            .Branches[static_cast<std::size_t>(config[static_cast<std::size_t>(g)])] == runs[r].second);
       const std::size_t from = runs[r].first, to = r + 1 < runs.size() ? runs[r + 1].first : totalValues;
       any |= take[r] && to > from;
     }
@@ -978,15 +1009,13 @@ void Reader::SplitVariants(ArrayDecl& a, ArrayVariant&& all,
         if (!branches_[static_cast<std::size_t>(b)].Guard) parts.push_back(branches_[static_cast<std::size_t>(b)].Own);
         continue;
       }
-      bool needed = !byValues;
+      // Judged among a few hundred configurations; with more, blocks are mostly independent.
+      bool needed = !byValues || configs.size() > 256;
       for (auto other = configs.begin(); other != configs.end() && !needed; ++other) {
         bool agrees = true;
-        for (std::size_t h = 0; h < groups.size() && agrees; ++h) {
-          const IfGroup& gh = groups_[static_cast<std::size_t>(groups[h])];
-          if (config[h] >= 0 && static_cast<std::size_t>(config[h]) < gh.Branches.size())
-            agrees = (*other)[h] == config[h];
-        }
-        needed = agrees && (*other)[g] >= 0 && static_cast<std::size_t>((*other)[g]) < group.Branches.size();
+        for (std::size_t h = 0; h < groups.size() && agrees; ++h)
+          if (explicitChoice(config, h)) agrees = (*other)[h] == config[h];
+        needed = agrees && explicitChoice(*other, g);
       }
       if (!needed) continue;
       std::string joined;
@@ -1002,6 +1031,10 @@ void Reader::SplitVariants(ArrayDecl& a, ArrayVariant&& all,
     }
     ArrayVariant v;
     for (const std::string& part : parts) {
+      if (v.Condition.size() > kMaxConditionText) {
+        v.Condition += " && ...";
+        break;
+      }
       if (!v.Condition.empty()) v.Condition += " && ";
       v.Condition += NeedsParens(part) && parts.size() > 1 ? "(" + part + ")" : part;
     }
@@ -1022,7 +1055,8 @@ void Reader::SplitVariants(ArrayDecl& a, ArrayVariant&& all,
   }
   // Configurations past the cap: those seen after it, or (combinations) every one not enumerated.
   const std::uint64_t read = a.Variants.size();
-  a.ConfigurationsLeftOut = byValues ? kept : (total > read ? total - read : 0);
+  // Combinations: all were walked when fewer than the cap, else every one not read is counted.
+  a.ConfigurationsLeftOut = byValues ? kept : configs.size() <= kMaxVariants ? 0 : total > read ? total - read : 0;
 }
 
 void Reader::ReadArrayBody(ArrayDecl& a, const Token& open) {

@@ -403,12 +403,19 @@ Guess BestShape(const Elements& e, const Facts& f, const PixelFormat* fmt, std::
     best.Roughness = r.Picture ? RoughnessFor(fmt, Luma(r.Picture->Image), best.Width, rows) : 1e9;
     return best;
   }
-  const bool flat = fmt->BitsPerPixel >= 8;
+  // Rows of whole bytes: one decode gives every width's pixels in the same order. So do rows of
+  // 1, 2 or 4-bit pixels when no width is known, since then every width tried fills its rows
+  // exactly; for those, only a picture that fits one decoded row is read this way.
+  const std::size_t smallBitPixels =
+      fmt->BitsPerPixel < 8 ? bytes * 8 / static_cast<std::size_t>(fmt->BitsPerPixel) : 0;
+  const bool flat = fmt->BitsPerPixel >= 8 || (fmt->Name != "mono-vertical" && knownW == 0 && smallBitPixels >= 1 &&
+                                               smallBitPixels <= static_cast<std::size_t>(kMaxSide));
   std::vector<std::int16_t> flatLuma;
   if (flat) {
-    // Rows of whole bytes: one decode gives every width's pixels in the same order.
-    const std::size_t pixels = std::min(bytes / static_cast<std::size_t>(fmt->BitsPerPixel / 8), kJudgedPixels);
-    const int w = pixels >= 1024 ? 1024 : static_cast<int>(pixels);
+    const std::size_t pixels = fmt->BitsPerPixel >= 8
+                                   ? std::min(bytes / static_cast<std::size_t>(fmt->BitsPerPixel / 8), kJudgedPixels)
+                                   : smallBitPixels;
+    const int w = pixels >= 1024 && fmt->BitsPerPixel >= 8 ? 1024 : static_cast<int>(pixels);
     const int h = static_cast<int>(pixels / static_cast<std::size_t>(std::max(w, 1)));
     DecodeResult r = DecodeAs(e, f, fmt, w, h, 0);
     if (!r.Picture) return best;
@@ -426,7 +433,7 @@ Guess BestShape(const Elements& e, const Facts& f, const PixelFormat* fmt, std::
     if (flat) {
       const int rows = static_cast<int>(
           std::min<std::size_t>(static_cast<std::size_t>(h), flatLuma.size() / static_cast<std::size_t>(w)));
-      rough = rows >= 2 ? Roughness(flatLuma, w, rows) : 1e9;
+      rough = rows >= 2 ? RoughnessFor(fmt, flatLuma, w, rows) : 1e9;
     } else {
       const int rows = JudgedRows(fmt, w, h);
       DecodeResult r = DecodeAs(e, f, fmt, w, rows, 0);
@@ -1316,9 +1323,11 @@ ArrayFinding Finder::FindFor(int arrayIndex, int variantIndex) {
   }
   const ArrayVariant& v = a.Variants[static_cast<std::size_t>(variantIndex)];
   if (!v.Condition.empty()) out.Name += " [" + v.Condition + "]";
-  if (a.ConfigurationsLeftOut > 0)
-    out.Note = "its #if blocks give " + std::to_string(a.ConfigurationsLeftOut + a.Variants.size()) +
+  if (a.ConfigurationsLeftOut > 0) {
+    const std::uint64_t all = a.ConfigurationsLeftOut + a.Variants.size();
+    out.Note = "its #if blocks give " + (all > 1000000 ? std::string("more than a million") : std::to_string(all)) +
                " configurations; only the first " + std::to_string(a.Variants.size()) + " are read";
+  }
   Elements e{&v, EffectiveBits(a, v)};
   out.ElementCount = v.Values.size();
   out.ElementBits = e.Bits;
