@@ -1252,21 +1252,22 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
   }
   const double second = guesses.size() > 1 ? guesses[1].Roughness : 1.0;
   out.Candidates.reserve(out.Candidates.size() + std::min<std::size_t>(guesses.size(), 5));
+  const std::string inferredFrom = "inferred: " + std::to_string(e.Variant->Values.size()) + " elements of " +
+                                   std::to_string(e.Bits) + " bits, " +
+                                   (guesses.size() == 1 && f.Width && f.Height ? "the only format that fills the size"
+                                                                               : "neighbouring pixels most alike");
+  const std::string why =
+      !f.Width && !f.Height ? "inferred: rows most alike at this width" : "inferred from the element count";
   for (std::size_t i = 0; i < guesses.size() && i < 5; ++i) {
     const Guess& g = guesses[i];
     Facts h = f;
     const bool inferredFormat = !f.Format || g.Format != f.Format;
     if (inferredFormat) {
       h.Format = g.Format;
-      h.FormatFrom = "inferred: " + std::to_string(e.Variant->Values.size()) + " elements of " +
-                     std::to_string(e.Bits) + " bits, " +
-                     (guesses.size() == 1 && f.Width && f.Height ? "the only format that fills the size"
-                                                                 : "neighbouring pixels most alike");
+      h.FormatFrom = inferredFrom;
       h.FormatConfidence = 0.3;
     }
     if (!f.Width || !f.Height || g.Width != f.Width || g.Height != f.Height) {
-      const std::string why =
-          !f.Width && !f.Height ? "inferred: rows most alike at this width" : "inferred from the element count";
       if (!f.WidthGiven && (f.Width == 0 || g.Width != f.Width)) h.Width = g.Width, h.WidthFrom = why;
       if (!f.HeightGiven && (f.Height == 0 || g.Height != f.Height)) h.Height = g.Height, h.HeightFrom = why;
       h.SizeConfidence = f.Width || f.Height ? std::max(0.5, f.SizeConfidence * 0.8) : 0.3;
@@ -1466,6 +1467,7 @@ ArrayFinding Finder::FindFor(int arrayIndex, int variantIndex) {
 
 FindResult Finder::Run() {
   FindResult r;
+  if (req_.Array.empty()) r.Arrays.reserve(d_.Arrays.size());
   for (std::size_t i = 0; i < d_.Arrays.size(); ++i) {
     const ArrayDecl& a = d_.Arrays[i];
     if (!req_.Array.empty() && a.Name != req_.Array) continue;
