@@ -26,7 +26,7 @@ std::uint32_t Utf8Length(unsigned char c) {
 struct SwapPair {
   std::string_view a, b;
 };
-constexpr SwapPair kSwapPairs[] = {{"rgb565", "rgb565be"},  {"bgr565", "bgr565be"}, {"rgb888", "bgr888"},
+constexpr SwapPair kSwapPairs[] = {{"rgb565", "rgb565be"},   {"bgr565", "bgr565be"},   {"rgb888", "bgr888"},
                                    {"rgba8888", "abgr8888"}, {"bgra8888", "argb8888"}, {"xrgb8888", "bgrx8888"}};
 
 }  // namespace
@@ -58,10 +58,14 @@ ArrayCatalog::ArrayCatalog(std::string text) : text_(std::move(text)) {
       const pixels::ImageCandidate& best = finding.Candidates.front();
       // Raw pixels by their format's name; the rest by what they are (none of these is a
       // format the user can choose: "auto" draws them).
-      if (best.Kind == pixels::ImageKind::GimpHeader) row.Found.Format = "GIMP header";
-      else if (best.Kind == pixels::ImageKind::Xpm) row.Found.Format = "XPM";
-      else if (best.Layout.Format) row.Found.Format = std::string(best.Layout.Format->Name);
-      else if (best.Container) row.Found.Format = std::string(best.Container->Name);
+      if (best.Kind == pixels::ImageKind::GimpHeader)
+        row.Found.Format = "GIMP header";
+      else if (best.Kind == pixels::ImageKind::Xpm)
+        row.Found.Format = "XPM";
+      else if (best.Layout.Format)
+        row.Found.Format = std::string(best.Layout.Format->Name);
+      else if (best.Container)
+        row.Found.Format = std::string(best.Container->Name);
       row.Found.Width = best.Layout.Width ? best.Layout.Width : best.Container ? best.Container->Width : 0;
       row.Found.Height = best.Layout.Height ? best.Layout.Height : best.Container ? best.Container->Height : 0;
       row.Found.StrideBytes = best.Layout.StrideBytes;
@@ -115,7 +119,7 @@ pixels::DecodeResult ArrayCatalog::Decode(std::size_t row, const ArrayView& view
 }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> ArrayCatalog::LiteralOf(std::size_t row,
-                                                                              std::uint32_t element) const {
+                                                                               std::uint32_t element) const {
   if (row >= rows_.size()) return std::nullopt;
   const ArrayRow& r = rows_[row];
   const csource::ArrayDecl& decl = decls_.Arrays.at(static_cast<std::size_t>(r.ArrayIndex));
@@ -176,7 +180,16 @@ std::pair<std::uint32_t, std::uint32_t> LiteralExtent(std::string_view text, std
       while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
     }
     if (i < n && text[i] == '\'') return {offset, LiteralExtent(text, static_cast<std::uint32_t>(i)).second};
-    while (i < n && IsIdentifierByte(text[i])) ++i;
+    // A line splice (backslash, line break) inside the literal belongs to it: the reader joined
+    // the two halves.
+    for (;;) {
+      while (i < n && IsIdentifierByte(text[i])) ++i;
+      std::size_t k = i;
+      while (k + 1 < n && text[k] == '\\' && (text[k + 1] == '\n' || text[k + 1] == '\r'))
+        k += text[k + 1] == '\r' && k + 2 < n && text[k + 2] == '\n' ? 3 : 2;
+      if (k == i || k >= n || !IsIdentifierByte(text[k])) break;
+      i = k;
+    }
   } else {
     i += Utf8Length(static_cast<unsigned char>(c));
   }

@@ -11,10 +11,11 @@
 #include "DecodeOptions.h"
 #include "Errors.h"
 #include "ListCommand.h"
+#include "OutputFiles.h"
 #include "PictureBitmap.h"
 #include "PictureFile.h"
-#include "OutputFiles.h"
 #include "SourceInput.h"
+#include "Utf8SourceReader.h"
 
 namespace quorvel {
 
@@ -104,12 +105,22 @@ int RunDecodeRequest(const std::vector<std::string>& args, std::istream& in, std
     }
   }
   try {
-    const SourceInput input = o.Source == "-" ? SourceInput::FromStream(in) : SourceInput::FromFile(o.Source);
-    if (input.Error() != 0) {
-      err << kProgram << ": cannot read " << InputName(o.Source) << ": " << std::strerror(input.Error()) << '\n';
+    // The text as the windows read it (Load From File, then the editor's UTF-8), so that the
+    // reader sees the same characters and offsets here as on the Arrays page.
+    std::optional<std::string> decoded;
+    {
+      const SourceInput input = o.Source == "-" ? SourceInput::FromStream(in) : SourceInput::FromFile(o.Source);
+      if (input.Error() != 0) {
+        err << kProgram << ": cannot read " << InputName(o.Source) << ": " << std::strerror(input.Error()) << '\n';
+        return ConvertFileError;
+      }
+      if (!input.HoldsNul()) decoded = SourceTextUtf8(input.Bytes());
+    }
+    if (!decoded) {
+      err << kProgram << ": cannot read " << InputName(o.Source) << ": it holds a NUL byte, so it is no source text\n";
       return ConvertFileError;
     }
-    const std::string_view text = input.Bytes();
+    const std::string_view text = *decoded;
     const csource::SourceDeclarations decls = csource::ReadCSource(text);
     pixels::FindRequest request;
     request.Array = o.Array;

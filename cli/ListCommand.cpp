@@ -46,9 +46,10 @@ void PrintArrayList(std::ostream& out, const csource::SourceDeclarations& decls,
     if (f.Candidates.empty() || !f.Problem.empty()) {
       out << "  -- " << (f.Problem.empty() ? "size not found" : f.Problem) << '\n';
       for (const pixels::ImageCandidate& c : f.Candidates) out << "      candidate: " << DescribeCandidate(c) << '\n';
-      continue;
+    } else {
+      out << "  " << DescribeCandidate(f.Candidates.front()) << '\n';
     }
-    out << "  " << DescribeCandidate(f.Candidates.front()) << '\n';
+    if (!f.Note.empty()) out << "      note: " << f.Note << '\n';
   }
 }
 
@@ -89,6 +90,7 @@ void PrintArrayJson(std::ostream& out, std::string_view source, const csource::S
                   {"chosen", static_cast<int>(i) == found.Chosen},
                   {"candidates", std::move(candidates)}};
     if (!f.Problem.empty()) entry["problem"] = f.Problem;
+    if (!f.Note.empty()) entry["note"] = f.Note;
     arrays.push_back(std::move(entry));
   }
   json doc = {{"source", std::string(source)}, {"arrays", std::move(arrays)}};

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ConstantExpression.h"
@@ -202,18 +204,38 @@ struct BranchInfo {
   std::string Own;   // this branch's own condition
   std::string Full;  // the conditions of the path, guards left out
   bool Guard = false;
+  bool Else = false;        // an #else: taken when none of its group's earlier branches is
+  std::int32_t Group = -1;  // the #if ... #endif it is a branch of
+};
+
+// One #if ... #endif: its branches in order.
+struct IfGroup {
+  std::int32_t ParentBranch = 0;
+  std::vector<std::int32_t> Branches;
+  bool HasElse = false;
 };
 
 struct IfFrame {
   std::int32_t ParentBranch = 0;
   std::int32_t Current = 0;
+  std::int32_t Group = -1;
   std::vector<std::string> Conditions;
 };
 
+// The most variants an initializer's #if blocks give; past it the finding says how many more.
+constexpr std::size_t kMaxVariants = 64;
+// Bounds on judging #if conditions by the values of their macros: blocks in one initializer,
+// condition evaluations for one initializer and for a whole source.
+constexpr std::size_t kMaxJudgedGroups = 32;
+constexpr std::size_t kMaxEvaluationsPerInitializer = 100000;
+constexpr std::uint64_t kEvaluationBudget = 4000000;
+
 class Reader : public DirectiveSink {
  public:
-  explicit Reader(std::string_view text) : text_(text), lexer_(text, &out_.Comments, this, &out_.Problems) {
+  explicit Reader(std::string_view text, const std::vector<std::uint32_t>* splices = nullptr)
+      : text_(text), lexer_(text, &out_.Comments, this, &out_.Problems) {
     branches_.push_back({});
+    lexer_.SetSplices(splices);
   }
 
   SourceDeclarations Run();
@@ -246,7 +268,7 @@ class Reader : public DirectiveSink {
   const std::string& ConditionOf(std::int32_t branch) const { return branches_[static_cast<std::size_t>(branch)].Full; }
 
   void DefineDirective(std::string_view rest, std::uint32_t offset, std::uint32_t line);
-  std::int32_t NewBranch(std::int32_t parent, std::string own);
+  std::int32_t NewBranch(std::int32_t parent, std::string own, std::int32_t group, bool isElse);
 
   std::vector<Token> TokenizeSmall(std::string_view s);
   bool StartsTypeBody(const std::vector<Token>& stmt) const;
@@ -273,12 +295,16 @@ class Reader : public DirectiveSink {
   std::string IdentifierOf(const std::vector<Token>& toks) const;
   void SplitVariants(ArrayDecl& a, ArrayVariant&& all, const std::vector<std::pair<std::uint32_t, std::int32_t>>& runs,
                      std::int32_t base);
+  bool ConfigurationsByValues(const std::vector<std::int32_t>& groups, const std::vector<int>& parentOf,
+                              std::set<std::vector<int>>& out);
 
   std::string_view text_;
   SourceDeclarations out_;
   Lexer lexer_;
   ConstantTable constants_;
   std::vector<BranchInfo> branches_;
+  std::vector<IfGroup> groups_;
+  std::uint64_t evaluationBudget_ = kEvaluationBudget;
   std::vector<IfFrame> ifs_;
   std::size_t ignoredIfDepth_ = 0;
   std::int32_t current_ = 0;
@@ -298,10 +324,16 @@ std::vector<Token> Reader::TokenizeSmall(std::string_view s) {
   return toks;
 }
 
-std::int32_t Reader::NewBranch(std::int32_t parent, std::string own) {
+std::int32_t Reader::NewBranch(std::int32_t parent, std::string own, std::int32_t group, bool isElse) {
   if (branches_.size() >= kMaxBranches) return parent;
   BranchInfo b;
   b.Parent = parent;
+  b.Group = group;
+  b.Else = isElse;
+  if (group >= 0) {
+    groups_[static_cast<std::size_t>(group)].Branches.push_back(static_cast<std::int32_t>(branches_.size()));
+    groups_[static_cast<std::size_t>(group)].HasElse |= isElse;
+  }
   if (own.size() > kMaxConditionText) own.resize(kMaxConditionText);
   const std::string& up = branches_[static_cast<std::size_t>(parent)].Full;
   std::string mine = NeedsParens(own) ? "(" + own + ")" : own;
@@ -346,7 +378,9 @@ std::int32_t Reader::OnDirective(std::string_view name, std::string_view rest, s
     IfFrame f;
     f.ParentBranch = current_;
     f.Conditions.push_back(name == "if" ? std::string(rest) : cond);
-    current_ = NewBranch(current_, std::move(cond));
+    f.Group = static_cast<std::int32_t>(groups_.size());
+    groups_.push_back({current_, {}, false});
+    current_ = NewBranch(current_, std::move(cond), f.Group, false);
     f.Current = current_;
     ifs_.push_back(std::move(f));
     if (name == "ifndef") {
@@ -381,7 +415,7 @@ std::int32_t Reader::OnDirective(std::string_view name, std::string_view rest, s
                                  : "!defined(" + std::string(rest) + ")";
       if (f.Conditions.size() < 64) f.Conditions.push_back(cond);
     }
-    current_ = NewBranch(f.ParentBranch, std::move(cond));
+    current_ = NewBranch(f.ParentBranch, std::move(cond), f.Group, name == "else");
     f.Current = current_;
     return current_;
   }
@@ -721,59 +755,308 @@ std::string Reader::IdentifierOf(const std::vector<Token>& toks) const {
   return name;
 }
 
+// The configurations of an initializer's #if blocks that some values of the macros they test
+// select: every macro set to each number the conditions compare with (and its neighbours, 0, 1)
+// or left undefined. A configuration holds, per group (in source order), the index of the branch
+// taken, Branches.size() for none (a group without #else), -1 when the group is not reached.
+// False when the conditions cannot be judged so (a macro call, too many macros).
+bool Reader::ConfigurationsByValues(const std::vector<std::int32_t>& groups, const std::vector<int>& parentOf,
+                                    std::set<std::vector<int>>& out) {
+  struct Condition {
+    std::string Text;
+    std::vector<Token> Tokens;
+  };
+  // Judged by values only for a handful of blocks: past that they are taken as independent.
+  std::size_t branchCount = 0;
+  for (const std::int32_t g : groups) branchCount += groups_[static_cast<std::size_t>(g)].Branches.size();
+  if (groups.size() > kMaxJudgedGroups || branchCount > 4 * kMaxJudgedGroups) return false;
+  std::vector<std::vector<Condition>> conditions(groups.size());
+  std::vector<std::string> macros;
+  std::set<std::int64_t> numbers = {0, 1};
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (const std::int32_t b : groups_[static_cast<std::size_t>(groups[g])].Branches) {
+      Condition c;
+      if (!branches_[static_cast<std::size_t>(b)].Else) {
+        c.Text = branches_[static_cast<std::size_t>(b)].Own;
+        c.Tokens = TokenizeSmall(c.Text);
+        if (c.Tokens.empty()) return false;
+        for (std::size_t i = 0; i < c.Tokens.size(); ++i) {
+          const Token& t = c.Tokens[i];
+          if (t.Kind == TokenKind::Number) {
+            if (t.Flags & (NumberInvalid | NumberFloat)) return false;
+            for (std::int64_t d : {-1, 0, 1}) numbers.insert(t.Value + d);
+          }
+          if (t.Kind != TokenKind::Identifier) continue;
+          const std::string_view w = std::string_view(c.Text).substr(t.Offset, t.Length);
+          if (w == "defined" || w == "true" || w == "false") continue;
+          if (i + 1 < c.Tokens.size() && c.Tokens[i + 1].Is('('))
+            return false;  // a macro call: its value is not known here
+          if (std::find(macros.begin(), macros.end(), w) == macros.end()) macros.emplace_back(w);
+        }
+      }
+      conditions[g].push_back(std::move(c));
+    }
+  }
+  // Each macro: undefined, or defined as one of the numbers. Bounded work, else no answer.
+  const std::vector<std::int64_t> values(numbers.begin(), numbers.end());
+  const std::size_t options = values.size() + 1;
+  std::size_t assignments = 1;
+  for (std::size_t m = 0; m < macros.size(); ++m) {
+    assignments *= options;
+    if (assignments * std::max<std::size_t>(branchCount, 1) > kMaxEvaluationsPerInitializer) return false;
+  }
+  // A source of many such initializers shares one budget, so that no text makes this slow.
+  const std::uint64_t work = static_cast<std::uint64_t>(assignments) * std::max<std::size_t>(branchCount, 1);
+  if (work > evaluationBudget_) return false;
+  evaluationBudget_ -= work;
+  std::vector<std::size_t> choice(macros.size(), 0);  // 0: undefined, k: values[k - 1]
+  ConstantTable table;
+  std::vector<Token> tokens;
+  for (std::size_t n = 0; n < assignments; ++n) {
+    for (std::size_t m = 0, rest = n; m < macros.size(); ++m, rest /= options) choice[m] = rest % options;
+    table.clear();
+    for (std::size_t m = 0; m < macros.size(); ++m) table[macros[m]] = choice[m] ? values[choice[m] - 1] : 0;
+    std::vector<int> config(groups.size(), -1);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      const IfGroup& group = groups_[static_cast<std::size_t>(groups[g])];
+      // Reached when its parent branch is the initializer's own or a branch taken before it.
+      if (parentOf[g] >= 0) {
+        const int p = config[static_cast<std::size_t>(parentOf[g])];
+        const IfGroup& parent = groups_[static_cast<std::size_t>(groups[static_cast<std::size_t>(parentOf[g])])];
+        if (p < 0 || static_cast<std::size_t>(p) >= parent.Branches.size() ||
+            parent.Branches[static_cast<std::size_t>(p)] != group.ParentBranch)
+          continue;
+      }
+      int taken = static_cast<int>(group.Branches.size());
+      for (std::size_t k = 0; k < group.Branches.size() && taken == static_cast<int>(group.Branches.size()); ++k) {
+        const Condition& c = conditions[g][k];
+        if (branches_[static_cast<std::size_t>(group.Branches[k])].Else) {
+          taken = static_cast<int>(k);
+          break;
+        }
+        // defined(X) and defined X become 1 or 0.
+        tokens.clear();
+        for (std::size_t i = 0; i < c.Tokens.size(); ++i) {
+          const Token& t = c.Tokens[i];
+          if (t.Kind == TokenKind::Identifier && std::string_view(c.Text).substr(t.Offset, t.Length) == "defined") {
+            const bool paren = i + 1 < c.Tokens.size() && c.Tokens[i + 1].Is('(');
+            const std::size_t at = i + (paren ? 2 : 1);
+            if (at >= c.Tokens.size() || c.Tokens[at].Kind != TokenKind::Identifier) return false;
+            const std::string_view name = std::string_view(c.Text).substr(c.Tokens[at].Offset, c.Tokens[at].Length);
+            const auto m = std::find(macros.begin(), macros.end(), name);
+            Token v;
+            v.Kind = TokenKind::Number;
+            v.Value = m != macros.end() && choice[static_cast<std::size_t>(m - macros.begin())] != 0;
+            tokens.push_back(v);
+            i = at + (paren ? 1 : 0);
+            continue;
+          }
+          tokens.push_back(t);
+        }
+        const std::optional<std::int64_t> v = EvaluateConstant(tokens, c.Text, table);
+        if (!v) return false;
+        if (*v) taken = static_cast<int>(k);
+      }
+      config[g] = taken;
+    }
+    out.insert(std::move(config));
+  }
+  return true;
+}
+
 void Reader::SplitVariants(ArrayDecl& a, ArrayVariant&& all,
                            const std::vector<std::pair<std::uint32_t, std::int32_t>>& runs, std::int32_t base) {
-  auto isAncestor = [&](std::int32_t up, std::int32_t b) {
+  auto under = [&](std::int32_t b) {
     for (int guard = 0; b != 0 && guard < 100000; ++guard) {
       b = branches_[static_cast<std::size_t>(b)].Parent;
-      if (b == up) return true;
+      if (b == base) return true;
     }
-    return up == 0;
+    return base == 0;
   };
   bool conditional = false;
-  for (const auto& r : runs) conditional |= r.second != base;
+  for (const auto& r : runs) conditional |= r.second != base && under(r.second);
   if (!conditional) {
     a.Variants.push_back(std::move(all));
     return;
   }
-  std::vector<std::int32_t> seen;
-  for (const auto& r : runs)
-    if (r.second != base && std::find(seen.begin(), seen.end(), r.second) == seen.end()) seen.push_back(r.second);
-  std::vector<std::int32_t> leaves;
-  for (std::int32_t b : seen) {
-    bool hasChild = false;
-    for (std::int32_t o : seen) hasChild |= o != b && isAncestor(b, o);
-    if (!hasChild) leaves.push_back(b);
+  // The #if groups between the initializer's own branch and the branches values lie in.
+  std::vector<int> indexOfGroup(groups_.size(), -1);
+  std::vector<std::int32_t> groups;
+  for (const auto& r : runs) {
+    if (r.second == base || !under(r.second)) continue;
+    for (std::int32_t b = r.second; b != base && b != 0; b = branches_[static_cast<std::size_t>(b)].Parent) {
+      const std::int32_t g = branches_[static_cast<std::size_t>(b)].Group;
+      if (g < 0 || indexOfGroup[static_cast<std::size_t>(g)] >= 0) continue;
+      indexOfGroup[static_cast<std::size_t>(g)] = 0;
+      groups.push_back(g);
+    }
   }
-  const std::size_t total = all.Values.size();
-  for (std::int32_t leaf : leaves) {
-    if (a.Variants.size() >= 64) break;
-    // The branches from the array's own branch down to the leaf are taken together.
-    std::vector<std::int32_t> path;
-    for (std::int32_t b = leaf; b != base && b != 0 && path.size() < 1000;
-         b = branches_[static_cast<std::size_t>(b)].Parent)
-      path.push_back(b);
-    std::string cond;
-    for (auto it = path.rbegin(); it != path.rend(); ++it) {
-      const std::string& own = branches_[static_cast<std::size_t>(*it)].Own;
-      if (branches_[static_cast<std::size_t>(*it)].Guard) continue;
-      if (!cond.empty()) cond += " && ";
-      cond += NeedsParens(own) && path.size() > 1 ? "(" + own + ")" : own;
+  std::sort(groups.begin(), groups.end());
+  for (std::size_t i = 0; i < groups.size(); ++i)
+    indexOfGroup[static_cast<std::size_t>(groups[i])] = static_cast<int>(i);
+  // Each group's enclosing group among them (-1: the initializer's own branch encloses it).
+  std::vector<int> parentOf(groups.size(), -1);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const std::int32_t p = groups_[static_cast<std::size_t>(groups[g])].ParentBranch;
+    if (p != base && p != 0) {
+      const std::int32_t pg = branches_[static_cast<std::size_t>(p)].Group;
+      parentOf[g] = pg >= 0 ? indexOfGroup[static_cast<std::size_t>(pg)] : -1;
+    }
+  }
+  const auto takes = [&](const std::vector<int>& config, int parent, std::int32_t branch) {
+    if (parent < 0) return true;
+    const int k = config[static_cast<std::size_t>(parent)];
+    const IfGroup& p = groups_[static_cast<std::size_t>(groups[static_cast<std::size_t>(parent)])];
+    return k >= 0 && static_cast<std::size_t>(k) < p.Branches.size() &&
+           p.Branches[static_cast<std::size_t>(k)] == branch;
+  };
+  const auto explicitChoice = [&](const std::vector<int>& config, std::size_t g) {
+    return config[g] >= 0 &&
+           static_cast<std::size_t>(config[g]) < groups_[static_cast<std::size_t>(groups[g])].Branches.size();
+  };
+  // Every configuration: those some macro values select, else every combination of branches
+  // (the first ones only, and their number counted rather than walked).
+  std::set<std::vector<int>> configs;
+  const bool byValues = ConfigurationsByValues(groups, parentOf, configs);
+  std::uint64_t total = 0;
+  if (!byValues) {
+    configs.clear();
+    constexpr std::uint64_t kMany = std::uint64_t{1} << 62;
+    // The groups directly inside each branch (the initializer's own under -1).
+    std::unordered_map<std::int32_t, std::vector<std::size_t>> inside;
+    for (std::size_t g = 0; g < groups.size(); ++g)
+      inside[parentOf[g] < 0 ? -1 : groups_[static_cast<std::size_t>(groups[g])].ParentBranch].push_back(g);
+    // Combinations under a branch: the product over the groups directly inside it (nesting is
+    // at most the #if depth deep).
+    auto count = [&](auto&& self, std::int32_t branch) -> std::uint64_t {
+      std::uint64_t product = 1;
+      const auto it = inside.find(branch);
+      if (it == inside.end()) return 1;
+      for (const std::size_t g : it->second) {
+        const IfGroup& group = groups_[static_cast<std::size_t>(groups[g])];
+        std::uint64_t sum = group.HasElse ? 0 : 1;
+        for (const std::int32_t b : group.Branches) sum = std::min(kMany, sum + self(self, b));
+        product = sum != 0 && product > kMany / sum ? kMany : product * sum;
+      }
+      return product;
+    };
+    total = count(count, -1);
+    // The first configurations in order, as an odometer over the groups in source order.
+    std::vector<int> config(groups.size(), -1);
+    const auto reset = [&](std::size_t from) {
+      for (std::size_t g = from; g < groups.size(); ++g)
+        config[g] = takes(config, parentOf[g], groups_[static_cast<std::size_t>(groups[g])].ParentBranch) ? 0 : -1;
+    };
+    reset(0);
+    for (;;) {
+      configs.insert(config);
+      if (configs.size() > kMaxVariants) break;
+      bool advanced = false;
+      for (std::size_t g = groups.size(); g-- > 0 && !advanced;) {
+        const IfGroup& group = groups_[static_cast<std::size_t>(groups[g])];
+        const int choices = static_cast<int>(group.Branches.size()) + (group.HasElse ? 0 : 1);
+        if (config[g] >= 0 && config[g] + 1 < choices) {
+          ++config[g];
+          reset(g + 1);
+          advanced = true;
+        }
+      }
+      if (!advanced) break;  // every group at its last choice
+    }
+  } else {
+    total = configs.size();
+  }
+  // A configuration's values: the initializer's own and those of the branches it takes. Each
+  // run's group among them, -1 for values every configuration holds.
+  const std::size_t totalValues = all.Values.size();
+  std::vector<int> runGroup(runs.size(), -1);
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const std::int32_t b = runs[r].second;
+    if (b == base || !under(b)) continue;
+    const std::int32_t g = branches_[static_cast<std::size_t>(b)].Group;
+    runGroup[r] = g >= 0 ? indexOfGroup[static_cast<std::size_t>(g)] : -1;
+  }
+  std::set<std::vector<bool>> seen;
+  std::uint64_t kept = 0;
+  for (const std::vector<int>& config : configs) {
+    std::vector<bool> take(runs.size());
+    bool any = false;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      const int g = runGroup[r];
+      take[r] =
+          g < 0 || (explicitChoice(config, static_cast<std::size_t>(g)) &&
+                    groups_[static_cast<std::size_t>(groups[static_cast<std::size_t>(g)])]
+                            .Branches[static_cast<std::size_t>(config[static_cast<std::size_t>(g)])] == runs[r].second);
+      const std::size_t from = runs[r].first, to = r + 1 < runs.size() ? runs[r + 1].first : totalValues;
+      any |= take[r] && to > from;
+    }
+    any |= !runs.empty() && runs[0].first > 0;
+    if (!any || !seen.insert(take).second) continue;
+    if (a.Variants.size() >= kMaxVariants) {
+      ++kept;
+      continue;
+    }
+    // Named by the branches taken; "!A" for a group passed over, unless what is taken already
+    // rules it out (LVGL's blocks, one per colour depth).
+    std::vector<std::string> parts;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      const IfGroup& group = groups_[static_cast<std::size_t>(groups[g])];
+      if (config[g] < 0) continue;
+      const std::int32_t b = static_cast<std::size_t>(config[g]) < group.Branches.size()
+                                 ? group.Branches[static_cast<std::size_t>(config[g])]
+                                 : -1;
+      if (b >= 0) {
+        if (!branches_[static_cast<std::size_t>(b)].Guard) parts.push_back(branches_[static_cast<std::size_t>(b)].Own);
+        continue;
+      }
+      // Judged among a few hundred configurations; with more, blocks are mostly independent.
+      bool needed = !byValues || configs.size() > 256;
+      for (auto other = configs.begin(); other != configs.end() && !needed; ++other) {
+        bool agrees = true;
+        for (std::size_t h = 0; h < groups.size() && agrees; ++h)
+          if (explicitChoice(config, h)) agrees = (*other)[h] == config[h];
+        needed = agrees && explicitChoice(*other, g);
+      }
+      if (!needed) continue;
+      std::string joined;
+      for (const std::int32_t k : group.Branches) {
+        if (joined.size() > kMaxConditionText) break;
+        const std::string& own = branches_[static_cast<std::size_t>(k)].Own;
+        joined += joined.empty() ? own : " || " + own;
+      }
+      parts.push_back(group.Branches.size() == 1 && joined.find_first_of("|&?") == std::string::npos &&
+                              joined.find(' ') == std::string::npos
+                          ? "!" + joined
+                          : "!(" + joined + ")");
     }
     ArrayVariant v;
-    v.Condition = std::move(cond);
-    auto take = [&](std::size_t from, std::size_t to) {
+    for (const std::string& part : parts) {
+      if (v.Condition.size() > kMaxConditionText) {
+        v.Condition += " && ...";
+        break;
+      }
+      if (!v.Condition.empty()) v.Condition += " && ";
+      v.Condition += NeedsParens(part) && parts.size() > 1 ? "(" + part + ")" : part;
+    }
+    auto copy = [&](std::size_t from, std::size_t to) {
       v.Values.insert(v.Values.end(), all.Values.begin() + from, all.Values.begin() + to);
       v.Offsets.insert(v.Offsets.end(), all.Offsets.begin() + from, all.Offsets.begin() + to);
     };
-    if (!runs.empty() && runs[0].first > 0) take(0, runs[0].first);
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-      std::size_t from = runs[r].first, to = r + 1 < runs.size() ? runs[r + 1].first : total;
-      std::int32_t b = runs[r].second;
-      if (b == base || std::find(path.begin(), path.end(), b) != path.end()) take(from, to);
-    }
+    if (!runs.empty() && runs[0].first > 0) copy(0, runs[0].first);
+    for (std::size_t r = 0; r < runs.size(); ++r)
+      if (take[r]) copy(runs[r].first, r + 1 < runs.size() ? runs[r + 1].first : totalValues);
     a.Variants.push_back(std::move(v));
   }
+  if (a.Variants.empty()) {
+    ArrayVariant v;
+    if (!runs.empty()) v.Values.assign(all.Values.begin(), all.Values.begin() + runs[0].first);
+    if (!runs.empty()) v.Offsets.assign(all.Offsets.begin(), all.Offsets.begin() + runs[0].first);
+    a.Variants.push_back(std::move(v));
+  }
+  // Configurations past the cap: those seen after it, or (combinations) every one not enumerated.
+  const std::uint64_t read = a.Variants.size();
+  // Combinations: all were walked when fewer than the cap, else every one not read is counted.
+  a.ConfigurationsLeftOut = byValues ? kept : configs.size() <= kMaxVariants ? 0 : total > read ? total - read : 0;
 }
 
 void Reader::ReadArrayBody(ArrayDecl& a, const Token& open) {
@@ -1174,7 +1457,84 @@ SourceDeclarations Reader::Run() {
 
 }  // namespace
 
-SourceDeclarations ReadCSource(std::string_view text) { return Reader(text).Run(); }
+// The text as the compiler's first phases leave it: every line splice (a backslash before a
+// line break) taken out, and a lone CR (old Mac line ends) made a line break. Offsets back into
+// the source: an offset of the cleaned text plus what was taken out before it.
+struct CleanedText {
+  std::string Text;
+  std::vector<std::uint32_t> Splices;  // cleaned offsets where a splice was taken out, ascending
+  std::vector<std::uint32_t> Removed;  // bytes taken out up to and including each splice
+
+  std::uint32_t Source(std::uint32_t offset) const {
+    const auto after = std::upper_bound(Splices.begin(), Splices.end(), offset);
+    return after == Splices.begin() ? offset : offset + Removed[static_cast<std::size_t>(after - Splices.begin() - 1)];
+  }
+  // An end (one past a last byte) maps as the byte before it.
+  std::uint32_t SourceEnd(std::uint32_t end) const { return end == 0 ? 0 : Source(end - 1) + 1; }
+};
+
+bool NeedsCleaning(std::string_view text) {
+  // Two memchr passes: most sources hold neither byte, or CR only before LF.
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\\', end - p))) != nullptr; ++p)
+    if (p + 1 < end && (p[1] == '\n' || p[1] == '\r')) return true;
+  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\r', end - p))) != nullptr; ++p)
+    if (p + 1 == end || p[1] != '\n') return true;
+  return false;
+}
+
+CleanedText Clean(std::string_view text) {
+  CleanedText c;
+  c.Text.reserve(text.size());
+  std::uint32_t removed = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (ch == '\\' && i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r')) {
+      const std::size_t length = text[i + 1] == '\r' && i + 2 < text.size() && text[i + 2] == '\n' ? 3 : 2;
+      removed += static_cast<std::uint32_t>(length);
+      c.Splices.push_back(static_cast<std::uint32_t>(c.Text.size()));
+      c.Removed.push_back(removed);
+      i += length - 1;
+      continue;
+    }
+    c.Text += ch == '\r' && !(i + 1 < text.size() && text[i + 1] == '\n') ? '\n' : ch;
+  }
+  return c;
+}
+
+void MapToSource(SourceDeclarations& d, const CleanedText& c) {
+  for (Comment& x : d.Comments) {
+    const std::uint32_t end = c.SourceEnd(x.Offset + x.Length);
+    x.Offset = c.Source(x.Offset);
+    x.Length = end - x.Offset;
+  }
+  for (Define& x : d.Defines) x.Offset = c.Source(x.Offset);
+  for (ArrayDecl& a : d.Arrays) {
+    a.Begin = c.Source(a.Begin);
+    a.End = c.SourceEnd(a.End);
+    a.InitBegin = c.Source(a.InitBegin);
+    for (ArrayVariant& v : a.Variants)
+      for (std::uint32_t& o : v.Offsets) o = c.Source(o);
+    for (StringItem& s : a.Strings) s.Offset = c.Source(s.Offset);
+  }
+  for (StructDecl& s : d.Structs) {
+    s.Begin = c.Source(s.Begin);
+    s.End = c.SourceEnd(s.End);
+    for (StructField& f : s.Fields) f.Offset = c.Source(f.Offset);
+  }
+  for (ScalarDecl& x : d.Scalars) x.Offset = c.Source(x.Offset);
+}
+
+SourceDeclarations ReadCSource(std::string_view text) {
+  if (text.size() >= std::numeric_limits<std::uint32_t>::max() || !NeedsCleaning(text)) return Reader(text).Run();
+  // Rare in sources (long macros aside), so the common text is read in place and only one with
+  // splices or lone CRs is copied.
+  const CleanedText cleaned = Clean(text);
+  SourceDeclarations d = Reader(cleaned.Text, &cleaned.Splices).Run();
+  MapToSource(d, cleaned);
+  return d;
+}
 
 std::optional<std::int64_t> SourceDeclarations::Constant(std::string_view name) const {
   for (auto it = Scalars.rbegin(); it != Scalars.rend(); ++it)

@@ -68,10 +68,13 @@ struct ArrayDecl {
   std::uint32_t InitBegin = 0;         ///< offset of the initializer's first character
   std::string Condition;               ///< #if branches the declaration lies in
   int ParentStruct = -1;               ///< index into Structs for a nested array
-  std::vector<ArrayVariant> Variants;  ///< at least one; several when #if blocks sit inside
-  std::vector<StringItem> Strings;     ///< the string elements (XPM), in order
-  std::uint32_t NonConstant = 0;       ///< elements that were no constant (stored as 0)
-  bool Truncated = false;              ///< a literal did not fit 64 bits
+  std::vector<ArrayVariant> Variants;  ///< at least one; one per configuration of the #if blocks inside
+  /// Configurations of the #if blocks inside that give no variant because the count reached its
+  /// cap (64): the reading says so rather than drop them silently.
+  std::uint64_t ConfigurationsLeftOut = 0;
+  std::vector<StringItem> Strings;  ///< the string elements (XPM), in order
+  std::uint32_t NonConstant = 0;    ///< elements that were no constant (stored as 0)
+  bool Truncated = false;           ///< a literal did not fit 64 bits
 };
 
 /// One initializer of a struct: positional or designated.

@@ -1,5 +1,6 @@
 #include "Lexer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -119,6 +120,12 @@ void Lexer::Problem(const char* what, std::uint32_t line) {
     problems_->push_back(std::string(what) + " at line " + std::to_string(line));
 }
 
+std::uint32_t Lexer::LineAt(std::uint32_t line, std::size_t pos) const {
+  if (splices_ == nullptr || splices_->empty()) return line;
+  return line +
+         static_cast<std::uint32_t>(std::upper_bound(splices_->begin(), splices_->end(), pos) - splices_->begin());
+}
+
 const Token& Lexer::Peek() {
   if (!hasPeeked_) {
     peeked_ = Lex();
@@ -159,12 +166,13 @@ void Lexer::SkipBlanksAndComments() {
       const void* nl = std::memchr(p + pos_, '\n', n - pos_);
       pos_ = nl ? static_cast<const char*>(nl) - p : n;
       if (comments_)
-        comments_->push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(pos_ - start), line_});
+        comments_->push_back(
+            {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(pos_ - start), LineAt(line_, start)});
       continue;
     }
     if (c == '/' && pos_ + 1 < n && p[pos_ + 1] == '*') {
       std::size_t start = pos_;
-      std::uint32_t startLine = line_;
+      std::uint32_t startLine = LineAt(line_, start);
       std::size_t i = pos_ + 2;
       for (;;) {
         const void* star = std::memchr(p + i, '*', n - i);
@@ -199,7 +207,7 @@ void Lexer::LexDirective() {
   const char* p = text_.data();
   const std::size_t n = text_.size();
   const std::uint32_t startOffset = static_cast<std::uint32_t>(pos_);
-  const std::uint32_t startLine = line_;
+  const std::uint32_t startLine = LineAt(line_, pos_);
   ++pos_;
   directive_.clear();
   while (pos_ < n && p[pos_] != '\n') {
@@ -214,7 +222,7 @@ void Lexer::LexDirective() {
     if (c == '/' && pos_ + 1 < n && (p[pos_ + 1] == '/' || p[pos_ + 1] == '*')) {
       bool block = p[pos_ + 1] == '*';
       std::size_t start = pos_;
-      std::uint32_t commentLine = line_;
+      std::uint32_t commentLine = LineAt(line_, pos_);
       if (!block) {
         while (pos_ < n && p[pos_] != '\n') ++pos_;
       } else {
@@ -300,7 +308,7 @@ void Lexer::LexQuoted(Token& t, char quote) {
     while (i < n && p[i] != quote && p[i] != '\\' && p[i] != '\n') ++i;
     (void)q;
     if (i >= n || p[i] == '\n') {
-      Problem(quote == '"' ? "unterminated string" : "unterminated character literal", line_);
+      Problem(quote == '"' ? "unterminated string" : "unterminated character literal", LineAt(line_, pos_));
       break;
     }
     if (p[i] == '\\') {
@@ -377,7 +385,7 @@ Token Lexer::Lex() {
   SkipBlanksAndComments();
   Token t;
   t.Offset = static_cast<std::uint32_t>(pos_);
-  t.Line = line_;
+  t.Line = LineAt(line_, pos_);
   t.Branch = branch_;
   if (pos_ >= text_.size()) return t;
   lineStart_ = false;

@@ -52,6 +52,11 @@ class Lexer {
   Lexer(std::string_view text, std::vector<Comment>* comments, DirectiveSink* sink,
         std::vector<std::string>* problems = nullptr);
 
+  /// The positions in text where a line splice (backslash, line break) was taken out of the
+  /// source it was made from, ascending: each moves the lines after it down by one, so that
+  /// tokens, comments, directives and problems give the source's own line numbers.
+  void SetSplices(const std::vector<std::uint32_t>* splices) { splices_ = splices; }
+
   Token Next();
   const Token& Peek();
   std::string_view TextOf(const Token& t) const { return text_.substr(t.Offset, t.Length); }
@@ -73,6 +78,8 @@ class Lexer {
   void LexQuoted(Token& t, char quote);
   void LexDirective();
   void Problem(const char* what, std::uint32_t line);
+  /// The source's line of what stands at pos on the text's line `line`.
+  std::uint32_t LineAt(std::uint32_t line, std::size_t pos) const;
 
   std::string_view text_;
   std::size_t pos_ = 0;
@@ -85,6 +92,7 @@ class Lexer {
   Token peeked_;
   bool hasPeeked_ = false;
   std::string directive_;  // reused buffer for one preprocessor line
+  const std::vector<std::uint32_t>* splices_ = nullptr;
 };
 
 /// Parses an integer literal as C writes it (0x, 0b, octal, decimal, u/U/l/L suffixes, digit

@@ -44,7 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const csource::Comment& c : d.Comments) {
     Require(c.Offset + std::uint64_t{c.Length} <= size, "a comment lies inside the text");
-    Require(c.Length >= 2 && text[c.Offset] == '/' && (text[c.Offset + 1] == '/' || text[c.Offset + 1] == '*'),
+    // Line splices (backslash, line break) may stand between the two characters.
+    std::size_t second = c.Offset + 1;
+    while (second + 1 < size && text[second] == '\\' && (text[second + 1] == '\n' || text[second + 1] == '\r'))
+      second += text[second + 1] == '\r' && second + 2 < size && text[second + 2] == '\n' ? 3 : 2;
+    Require(c.Length >= 2 && text[c.Offset] == '/' && second < size && (text[second] == '/' || text[second] == '*'),
             "a comment starts with // or /*");
   }
   for (const csource::Define& def : d.Defines)

@@ -169,6 +169,8 @@ CSOURCE_SOURCES = {
                          b"  (guint8*) \"\\377\\0\\0\\0\\377\\0\\0\\0\\377\\1\\2\\3\",\n};\n"
                          b"const tImage img = { image_data, 4, 4, 16 };\n",
     "unterminated": b"#if A\nconst uint8_t a[] = { 1, 2, /* never closed\n#endif\n\"open string\n",
+    "splices-and-cr": b"#define A_W\\\r\n IDTH 2\r#define A_HEIGHT 1\r/\\\n/ spliced \\\nstill comment 0x99,\r\n"
+                      b"const uint8_t a[] = {0x1\\\n2, 0x3\\\r4,\r#ifdef X\r5,\r#endif\r#if Y > 2\n6,\n#else\n7,\n#endif\n};\n",
 }
 
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 
 #include "PixelFormat.h"
 
@@ -152,11 +153,11 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 /// levels") names no format: only words with a depth in them count unless looseWords.
 const PixelFormat* FormatNamedIn(std::string_view lowerText, bool looseWords) {
   static const std::pair<std::string_view, std::string_view> kAliases[] = {
-      {"rgb24", "rgb888"},     {"bgr24", "bgr888"},     {"rgba32", "rgba8888"}, {"bgra32", "bgra8888"},
-      {"argb32", "argb8888"},  {"abgr32", "abgr8888"},  {"rgba", "rgba8888"},   {"bgra", "bgra8888"},
-      {"argb", "argb8888"},    {"abgr", "abgr8888"},    {"rgb565le", "rgb565"}, {"bgr565le", "bgr565"},
-      {"gray", "gray8"},       {"grey", "gray8"},       {"grey8", "gray8"},     {"monob", "mono"},
-      {"xbm", "mono-lsb"},     {"rgb8", "rgb332"},
+      {"rgb24", "rgb888"},    {"bgr24", "bgr888"},    {"rgba32", "rgba8888"}, {"bgra32", "bgra8888"},
+      {"argb32", "argb8888"}, {"abgr32", "abgr8888"}, {"rgba", "rgba8888"},   {"bgra", "bgra8888"},
+      {"argb", "argb8888"},   {"abgr", "abgr8888"},   {"rgb565le", "rgb565"}, {"bgr565le", "bgr565"},
+      {"gray", "gray8"},      {"grey", "gray8"},      {"grey8", "gray8"},     {"monob", "mono"},
+      {"xbm", "mono-lsb"},    {"rgb8", "rgb332"},
   };
   std::size_t i = 0;
   while (i < lowerText.size()) {
@@ -402,12 +403,19 @@ Guess BestShape(const Elements& e, const Facts& f, const PixelFormat* fmt, std::
     best.Roughness = r.Picture ? RoughnessFor(fmt, Luma(r.Picture->Image), best.Width, rows) : 1e9;
     return best;
   }
-  const bool flat = fmt->BitsPerPixel >= 8;
+  // Rows of whole bytes: one decode gives every width's pixels in the same order. So do rows of
+  // 1, 2 or 4-bit pixels when no width is known, since then every width tried fills its rows
+  // exactly; for those, only a picture that fits one decoded row is read this way.
+  const std::size_t smallBitPixels =
+      fmt->BitsPerPixel < 8 ? bytes * 8 / static_cast<std::size_t>(fmt->BitsPerPixel) : 0;
+  const bool flat = fmt->BitsPerPixel >= 8 || (fmt->Name != "mono-vertical" && knownW == 0 && smallBitPixels >= 1 &&
+                                               smallBitPixels <= static_cast<std::size_t>(kMaxSide));
   std::vector<std::int16_t> flatLuma;
   if (flat) {
-    // Rows of whole bytes: one decode gives every width's pixels in the same order.
-    const std::size_t pixels = std::min(bytes / static_cast<std::size_t>(fmt->BitsPerPixel / 8), kJudgedPixels);
-    const int w = pixels >= 1024 ? 1024 : static_cast<int>(pixels);
+    const std::size_t pixels = fmt->BitsPerPixel >= 8
+                                   ? std::min(bytes / static_cast<std::size_t>(fmt->BitsPerPixel / 8), kJudgedPixels)
+                                   : smallBitPixels;
+    const int w = pixels >= 1024 && fmt->BitsPerPixel >= 8 ? 1024 : static_cast<int>(pixels);
     const int h = static_cast<int>(pixels / static_cast<std::size_t>(std::max(w, 1)));
     DecodeResult r = DecodeAs(e, f, fmt, w, h, 0);
     if (!r.Picture) return best;
@@ -425,7 +433,7 @@ Guess BestShape(const Elements& e, const Facts& f, const PixelFormat* fmt, std::
     if (flat) {
       const int rows = static_cast<int>(
           std::min<std::size_t>(static_cast<std::size_t>(h), flatLuma.size() / static_cast<std::size_t>(w)));
-      rough = rows >= 2 ? Roughness(flatLuma, w, rows) : 1e9;
+      rough = rows >= 2 ? RoughnessFor(fmt, flatLuma, w, rows) : 1e9;
     } else {
       const int rows = JudgedRows(fmt, w, h);
       DecodeResult r = DecodeAs(e, f, fmt, w, rows, 0);
@@ -440,27 +448,182 @@ Guess BestShape(const Elements& e, const Facts& f, const PixelFormat* fmt, std::
 
 // ---- the finder proper ----
 
+// What the writer of this program states at the top of a source it writes: "/* logo: 16 x 8
+// pixels in mono (1 bits a pixel); rows of 2 bytes; 16 bytes; indices into logo_palette: 2 colours
+// of R G B A */". It names the array it describes, so it is believed for that array only.
+struct WriterHeader {
+  std::string Array;
+  const PixelFormat* Format = nullptr;
+  int Width = 0, Height = 0, Stride = 0;
+  std::string Palette;  // the array of R, G, B, A entries the indices refer to ("" for none)
+  std::size_t Comment = 0;
+};
+
+// Reads a decimal number at s[i...], advancing i; nothing when there are no digits or it is too large.
+std::optional<long> DecimalAt(std::string_view s, std::size_t& i) {
+  const std::size_t start = i;
+  long v = 0;
+  while (i < s.size() && IsDigit(s[i]) && v < 100000000) v = v * 10 + (s[i++] - '0');
+  if (i == start || (i < s.size() && IsDigit(s[i]))) return std::nullopt;
+  return v;
+}
+
+bool Skip(std::string_view s, std::size_t& i, std::string_view word) {
+  if (s.substr(i, word.size()) != word) return false;
+  i += word.size();
+  return true;
+}
+
+bool IsIdentifierChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+std::optional<WriterHeader> ParseWriterHeader(std::string_view c) {
+  std::size_t i = 0;
+  if (!Skip(c, i, "/* ")) return std::nullopt;
+  WriterHeader h;
+  const std::size_t nameStart = i;
+  while (i < c.size() && IsIdentifierChar(c[i])) ++i;
+  h.Array = std::string(c.substr(nameStart, i - nameStart));
+  if (h.Array.empty() || !Skip(c, i, ": ")) return std::nullopt;
+  const std::optional<long> w = DecimalAt(c, i);
+  if (!w || !Skip(c, i, " x ")) return std::nullopt;
+  const std::optional<long> hgt = DecimalAt(c, i);
+  if (!hgt || !Skip(c, i, " pixels in ")) return std::nullopt;
+  const std::size_t formatStart = i;
+  while (i < c.size() && c[i] != ' ') ++i;
+  h.Format = FindPixelFormat(c.substr(formatStart, i - formatStart));
+  if (h.Format == nullptr || !Skip(c, i, " (")) return std::nullopt;
+  const std::size_t rows = c.find("; rows of ", i);
+  if (rows == std::string_view::npos) return std::nullopt;
+  i = rows + 10;
+  const std::optional<long> stride = DecimalAt(c, i);
+  if (!stride || !Skip(c, i, " bytes")) return std::nullopt;
+  if (*w < 1 || *w > kMaxSide || *hgt < 1 || *hgt > kMaxSide || *stride < 1 || *stride >= (1 << 30))
+    return std::nullopt;
+  h.Width = static_cast<int>(*w), h.Height = static_cast<int>(*hgt), h.Stride = static_cast<int>(*stride);
+  if (const std::size_t into = c.find("; indices into ", i); into != std::string_view::npos) {
+    std::size_t k = into + 15;
+    const std::size_t start = k;
+    while (k < c.size() && IsIdentifierChar(c[k])) ++k;
+    h.Palette = std::string(c.substr(start, k - start));
+  }
+  return h;
+}
+
 class Finder {
  public:
-  Finder(const SourceDeclarations& d, std::string_view text, const FindRequest& r) : d_(d), text_(text), req_(r) {}
+  Finder(const SourceDeclarations& d, std::string_view text, const FindRequest& r);
 
   FindResult Run();
 
  private:
   ArrayFinding FindFor(int arrayIndex, int variantIndex);
   void Stated(const ArrayDecl& a, int arrayIndex, const ArrayVariant& v, Facts& f, const Elements& e);
+  void FromWriterHeader(const ArrayDecl& a, Facts& f);
   void FromDescriptor(const StructDecl& s, const ArrayDecl& a, const ArrayVariant& v, Facts& f);
   void FromNames(const ArrayDecl& a, Facts& f);
   void FromComments(const ArrayDecl& a, const ArrayVariant& v, Facts& f);
   void FromBounds(const ArrayDecl& a, const Elements& e, Facts& f);
   void Infer(const Elements& e, Facts& f, ArrayFinding& out);
   bool PaletteArray(const ArrayDecl& a, Facts& f);
+  const std::vector<Rgba>& PaletteColoursOf(std::size_t arrayIndex);
+  std::optional<std::int64_t> Constant(std::string_view name) const;
   ImageCandidate MakeCandidate(const Facts& f) const;
 
   const SourceDeclarations& d_;
   std::string_view text_;
   const FindRequest& req_;
+
+  // Indexes built once, so that what one array looks up costs no pass over every other
+  // declaration: a source of a million small arrays is read in time linear in its size.
+  struct NamedRole {
+    NamedValue Value;
+    Role R;
+  };
+  std::vector<NamedRole> named_;  // numeric defines, then constant scalars with a role, in order
+  std::unordered_map<std::string, std::vector<std::size_t>> namedByPrefix_;  // into named_, ascending
+  std::vector<std::uint32_t> declarationEnds_;                               // End of every array and struct, ascending
+  std::vector<std::size_t> commentsByOffset_;                                // into d_.Comments, by Offset
+  std::vector<std::size_t> paletteArrays_;  // arrays named like a palette, in source order
+  std::unordered_map<std::size_t, std::vector<Rgba>> paletteColours_;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> structsByIdentifier_;
+  std::unordered_map<int, std::vector<std::size_t>> structsByArray_;
+  std::unordered_map<std::string_view, std::size_t> arrayByName_;  // the first of a name
+  std::unordered_map<std::string_view, std::int64_t> scalarConstants_;
+  std::unordered_map<std::string_view, std::optional<std::int64_t>> defineConstants_;
+  std::vector<WriterHeader> writerHeaders_;
+  std::unordered_map<std::string_view, std::size_t> writerHeaderByArray_;  // into writerHeaders_
+  std::unordered_map<std::size_t, std::size_t> writerHeaderByComment_;     // comment -> writerHeaders_
 };
+
+bool IsPaletteName(std::string_view name) {
+  const std::string n = Lower(name);
+  return n.find("cmap") != std::string::npos || n.find("palette") != std::string::npos || EndsWith(n, "_pal") ||
+         n.find("colors") != std::string::npos || n.find("clut") != std::string::npos ||
+         n.find("colours") != std::string::npos;
+}
+
+Finder::Finder(const SourceDeclarations& d, std::string_view text, const FindRequest& r) : d_(d), text_(text), req_(r) {
+  auto addNamed = [&](const std::string& name, std::int64_t value, const char* kind, std::uint32_t line) {
+    const auto role = RoleOf(name);
+    if (!role) return;
+    namedByPrefix_[role->second].push_back(named_.size());
+    named_.push_back({{name, value, kind, line}, role->first});
+  };
+  for (const auto& def : d_.Defines)
+    if (def.Value) addNamed(def.Name, *def.Value, "define", def.Line);
+  for (const auto& s : d_.Scalars)
+    if (s.Value) addNamed(s.Name, *s.Value, "variable", s.Line);
+  for (const auto& def : d_.Defines) defineConstants_[def.Name] = def.Value;
+  for (const auto& s : d_.Scalars)
+    if (s.Value) scalarConstants_[s.Name] = *s.Value;
+
+  declarationEnds_.reserve(d_.Arrays.size() + d_.Structs.size());
+  for (const ArrayDecl& o : d_.Arrays) declarationEnds_.push_back(o.End);
+  for (const StructDecl& s : d_.Structs) declarationEnds_.push_back(s.End);
+  std::sort(declarationEnds_.begin(), declarationEnds_.end());
+
+  commentsByOffset_.resize(d_.Comments.size());
+  for (std::size_t i = 0; i < commentsByOffset_.size(); ++i) commentsByOffset_[i] = i;
+  std::sort(commentsByOffset_.begin(), commentsByOffset_.end(),
+            [&](std::size_t x, std::size_t y) { return d_.Comments[x].Offset < d_.Comments[y].Offset; });
+
+  for (std::size_t i = 0; i < d_.Arrays.size(); ++i) {
+    const ArrayDecl& a = d_.Arrays[i];
+    arrayByName_.try_emplace(a.Name, i);
+    if (IsPaletteName(a.Name)) paletteArrays_.push_back(i);
+  }
+  for (std::size_t i = 0; i < d_.Structs.size(); ++i) {
+    for (const StructField& x : d_.Structs[i].Fields) {
+      if (!x.Identifier.empty()) {
+        std::vector<std::size_t>& list = structsByIdentifier_[x.Identifier];
+        if (list.empty() || list.back() != i) list.push_back(i);
+      }
+      if (x.ArrayIndex >= 0) {
+        std::vector<std::size_t>& list = structsByArray_[x.ArrayIndex];
+        if (list.empty() || list.back() != i) list.push_back(i);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < d_.Comments.size(); ++i) {
+    const csource::Comment& c = d_.Comments[i];
+    if (c.Offset >= text_.size() || c.Length < 4 || text_.compare(c.Offset, 3, "/* ") != 0) continue;
+    std::optional<WriterHeader> h = ParseWriterHeader(text_.substr(c.Offset, std::min<std::uint32_t>(c.Length, 400)));
+    if (!h) continue;
+    h->Comment = i;
+    writerHeaderByComment_[i] = writerHeaders_.size();
+    writerHeaders_.push_back(std::move(*h));
+  }
+  for (std::size_t i = 0; i < writerHeaders_.size(); ++i) writerHeaderByArray_.try_emplace(writerHeaders_[i].Array, i);
+}
+
+std::optional<std::int64_t> Finder::Constant(std::string_view name) const {
+  // As SourceDeclarations::Constant: the last constant scalar of the name, else its last define.
+  if (auto it = scalarConstants_.find(name); it != scalarConstants_.end()) return it->second;
+  if (auto it = defineConstants_.find(name); it != defineConstants_.end()) return it->second;
+  return std::nullopt;
+}
 
 void SetFormat(Facts& f, const PixelFormat* fmt, std::string from, double confidence) {
   if (fmt == nullptr || f.FormatGiven || (f.Format && f.FormatConfidence >= confidence)) return;
@@ -653,15 +816,9 @@ void Finder::FromNames(const ArrayDecl& a, Facts& f) {
   {
     std::string words = Lower(a.Name);
     std::replace(words.begin(), words.end(), '_', ' ');
-    if (const PixelFormat* named = FormatNamedIn(words, true))
-      SetFormat(f, named, "name " + a.Name, kFromName);
+    if (const PixelFormat* named = FormatNamedIn(words, true)) SetFormat(f, named, "name " + a.Name, kFromName);
   }
-  std::vector<std::string> stems = StemsOf(a.Name);
-  std::vector<NamedValue> named;
-  for (const auto& def : d_.Defines)
-    if (def.Value) named.push_back({def.Name, *def.Value, "define", def.Line});
-  for (const auto& s : d_.Scalars)
-    if (s.Value) named.push_back({s.Name, *s.Value, "variable", s.Line});
+  const std::vector<std::string> stems = StemsOf(a.Name);
   // Named after the array first; plain "width"/"height" only when nothing is.
   for (int pass = 0; pass < 2; ++pass) {
     const NamedValue* w = nullptr;
@@ -669,14 +826,18 @@ void Finder::FromNames(const ArrayDecl& a, Facts& f) {
     const NamedValue* stride = nullptr;
     const NamedValue* bpp = nullptr;
     const NamedValue* format = nullptr;
-    for (const NamedValue& n : named) {
-      auto role = RoleOf(n.Name);
-      if (!role) continue;
-      bool match =
-          pass == 0 ? std::find(stems.begin(), stems.end(), role->second) != stems.end() : role->second.empty();
-      if (!match) continue;
+    // The names whose prefix is a stem (or empty), in source order: the last of a role wins.
+    std::vector<std::size_t> matches;
+    for (const std::string& stem : pass == 0 ? stems : std::vector<std::string>{""}) {
+      auto it = namedByPrefix_.find(stem);
+      if (it != namedByPrefix_.end()) matches.insert(matches.end(), it->second.begin(), it->second.end());
+    }
+    std::sort(matches.begin(), matches.end());
+    matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
+    for (const std::size_t index : matches) {
+      const NamedValue& n = named_[index].Value;
       const bool side = n.Value >= 1 && n.Value <= kMaxSide;  // "width = 0222...2" is no width
-      switch (role->first) {
+      switch (named_[index].R) {
         case Role::Width:
           if (side) w = &n;
           break;
@@ -729,17 +890,22 @@ void Finder::FromNames(const ArrayDecl& a, Facts& f) {
 void Finder::FromComments(const ArrayDecl& a, const ArrayVariant& v, Facts& f) {
   // The comments between the previous declaration and the end of this one.
   std::uint32_t from = 0;
-  for (const ArrayDecl& o : d_.Arrays)
-    if (o.End <= a.Begin && o.End > from) from = o.End;
-  for (const StructDecl& s : d_.Structs)
-    if (s.End <= a.Begin && s.End > from) from = s.End;
+  if (auto after = std::upper_bound(declarationEnds_.begin(), declarationEnds_.end(), a.Begin);
+      after != declarationEnds_.begin())
+    from = *(after - 1);
   std::uint32_t to = a.End;
   std::uint32_t variantFrom = v.Offsets.empty() ? a.Begin : v.Offsets.front();
   std::uint32_t variantTo = v.Offsets.empty() ? a.End : v.Offsets.back();
   std::optional<int> w, h;
   std::string wFrom, hFrom;
-  for (const csource::Comment& c : d_.Comments) {
-    if (c.Offset < from || c.Offset >= to) continue;
+  auto first = std::lower_bound(commentsByOffset_.begin(), commentsByOffset_.end(), from,
+                                [&](std::size_t i, std::uint32_t at) { return d_.Comments[i].Offset < at; });
+  for (auto it = first; it != commentsByOffset_.end() && d_.Comments[*it].Offset < to; ++it) {
+    const csource::Comment& c = d_.Comments[*it];
+    // This program's own header describes the array it names, no other.
+    if (auto h = writerHeaderByComment_.find(*it);
+        h != writerHeaderByComment_.end() && writerHeaders_[h->second].Array != a.Name)
+      continue;
     std::string_view body = text_.substr(c.Offset, std::min<std::uint32_t>(c.Length, 400));
     std::string lower = Lower(body);
     const std::string where = "comment at line " + std::to_string(c.Line) + " \"" + Quote(body) + "\"";
@@ -807,7 +973,7 @@ void Finder::FromBounds(const ArrayDecl& a, const Elements& e, Facts& f) {
     if (!part.empty() && IsDigit(part[0]))
       v = std::strtoll(part.c_str(), nullptr, 0);
     else if (!part.empty())
-      v = d_.Constant(part);
+      v = Constant(part);
     if (!v) return;
     factors.push_back(*v);
     if (star == std::string::npos) break;
@@ -822,45 +988,76 @@ void Finder::FromBounds(const ArrayDecl& a, const Elements& e, Facts& f) {
   }
 }
 
+const std::vector<Rgba>& Finder::PaletteColoursOf(std::size_t index) {
+  auto [it, fresh] = paletteColours_.try_emplace(index);
+  if (!fresh) return it->second;
+  const ArrayDecl& p = d_.Arrays[index];
+  std::vector<Rgba>& colours = it->second;
+  if (p.Variants.empty()) return colours;
+  const std::vector<std::uint32_t>& v = p.Variants[0].Values;
+  const int bits = EffectiveBits(p, p.Variants[0]);
+  if (bits == 8) {
+    int per = p.Bounds.size() >= 2 && p.Bounds[1].Value && (*p.Bounds[1].Value == 4) ? 4 : 3;
+    for (std::size_t i = 0; i + per <= v.size(); i += per)
+      colours.push_back(PackRgba(v[i] & 0xFF, v[i + 1] & 0xFF, v[i + 2] & 0xFF, per == 4 ? (v[i + 3] & 0xFF) : 255));
+  } else if (bits == 16) {
+    for (std::uint32_t c : v) {
+      int r = c >> 11 & 31, g = c >> 5 & 63, b = c & 31;
+      colours.push_back(PackRgba((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)));
+    }
+  } else {
+    for (std::uint32_t c : v) colours.push_back(PackRgba(c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF));
+  }
+  return colours;
+}
+
 bool Finder::PaletteArray(const ArrayDecl& a, Facts& f) {
   // A separate palette: "<name>_cmap", "..._palette", "..._pal", "..._colors", "..._clut".
-  for (const ArrayDecl& p : d_.Arrays) {
+  for (const std::size_t index : paletteArrays_) {
+    const ArrayDecl& p = d_.Arrays[index];
     if (&p == &a || p.Variants.empty()) continue;
-    std::string n = Lower(p.Name);
-    if (!(n.find("cmap") != std::string::npos || n.find("palette") != std::string::npos || EndsWith(n, "_pal") ||
-          n.find("colors") != std::string::npos || n.find("clut") != std::string::npos ||
-          n.find("colours") != std::string::npos))
-      continue;
-    const std::vector<std::uint32_t>& v = p.Variants[0].Values;
-    std::vector<Rgba> colours;
-    const int bits = EffectiveBits(p, p.Variants[0]);
-    if (bits == 8) {
-      int per = p.Bounds.size() >= 2 && p.Bounds[1].Value && (*p.Bounds[1].Value == 4) ? 4 : 3;
-      for (std::size_t i = 0; i + per <= v.size(); i += per)
-        colours.push_back(PackRgba(v[i] & 0xFF, v[i + 1] & 0xFF, v[i + 2] & 0xFF, per == 4 ? (v[i + 3] & 0xFF) : 255));
-    } else if (bits == 16) {
-      for (std::uint32_t c : v) {
-        int r = c >> 11 & 31, g = c >> 5 & 63, b = c & 31;
-        colours.push_back(PackRgba((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)));
-      }
-    } else {
-      for (std::uint32_t c : v) colours.push_back(PackRgba(c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF));
-    }
+    const std::vector<Rgba>& colours = PaletteColoursOf(index);
     if (colours.empty()) continue;
     f.Palette = PaletteSource::Given;
-    f.PaletteColours = std::move(colours);
+    f.PaletteColours = colours;
     f.PaletteFrom = "array " + p.Name + " (line " + std::to_string(p.Line) + ")";
     return true;
   }
   return false;
 }
 
-void Finder::Stated(const ArrayDecl& a, int arrayIndex, const ArrayVariant& v, Facts& f, const Elements& e) {
-  for (const StructDecl& s : d_.Structs) {
-    bool names = false;
-    for (const StructField& x : s.Fields) names |= x.Identifier == a.Name || x.ArrayIndex == arrayIndex;
-    if (names) FromDescriptor(s, a, v, f);
+void Finder::FromWriterHeader(const ArrayDecl& a, Facts& f) {
+  auto it = writerHeaderByArray_.find(a.Name);
+  if (it == writerHeaderByArray_.end()) return;
+  const WriterHeader& h = writerHeaders_[it->second];
+  const csource::Comment& c = d_.Comments[h.Comment];
+  std::string_view body = text_.substr(c.Offset, std::min<std::uint32_t>(c.Length, 400));
+  const std::string where = "comment at line " + std::to_string(c.Line) + " \"" + Quote(body) + "\"";
+  SetFormat(f, h.Format, where, kStated);
+  SetSize(f, h.Width, h.Height, where, kStated);
+  if (!f.StrideGiven && f.StrideFrom.empty()) f.Stride = h.Stride, f.StrideFrom = where;
+  if (!h.Palette.empty() && f.Palette == PaletteSource::None) {
+    if (auto p = arrayByName_.find(h.Palette); p != arrayByName_.end()) {
+      const std::vector<Rgba>& colours = PaletteColoursOf(p->second);
+      if (!colours.empty()) {
+        f.Palette = PaletteSource::Given;
+        f.PaletteColours = colours;
+        f.PaletteFrom = "array " + h.Palette + " (line " + std::to_string(d_.Arrays[p->second].Line) + ")";
+      }
+    }
   }
+}
+
+void Finder::Stated(const ArrayDecl& a, int arrayIndex, const ArrayVariant& v, Facts& f, const Elements& e) {
+  FromWriterHeader(a, f);
+  // The structs that name the array (by identifier or as a nested field), each once, in order.
+  std::vector<std::size_t> structs;
+  if (auto it = structsByIdentifier_.find(a.Name); it != structsByIdentifier_.end()) structs = it->second;
+  if (auto it = structsByArray_.find(arrayIndex); it != structsByArray_.end())
+    structs.insert(structs.end(), it->second.begin(), it->second.end());
+  std::sort(structs.begin(), structs.end());
+  structs.erase(std::unique(structs.begin(), structs.end()), structs.end());
+  for (const std::size_t s : structs) FromDescriptor(d_.Structs[s], a, v, f);
   FromNames(a, f);
   (void)e;
 }
@@ -1054,21 +1251,23 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
                   std::to_string(e.Bits) + " bits fit no picture of 2 x 2 pixels or more";
   }
   const double second = guesses.size() > 1 ? guesses[1].Roughness : 1.0;
+  out.Candidates.reserve(out.Candidates.size() + std::min<std::size_t>(guesses.size(), 5));
+  const std::string inferredFrom = "inferred: " + std::to_string(e.Variant->Values.size()) + " elements of " +
+                                   std::to_string(e.Bits) + " bits, " +
+                                   (guesses.size() == 1 && f.Width && f.Height ? "the only format that fills the size"
+                                                                               : "neighbouring pixels most alike");
+  const std::string why =
+      !f.Width && !f.Height ? "inferred: rows most alike at this width" : "inferred from the element count";
   for (std::size_t i = 0; i < guesses.size() && i < 5; ++i) {
     const Guess& g = guesses[i];
     Facts h = f;
     const bool inferredFormat = !f.Format || g.Format != f.Format;
     if (inferredFormat) {
       h.Format = g.Format;
-      h.FormatFrom = "inferred: " + std::to_string(e.Variant->Values.size()) + " elements of " +
-                     std::to_string(e.Bits) + " bits, " +
-                     (guesses.size() == 1 && f.Width && f.Height ? "the only format that fills the size"
-                                                                 : "neighbouring pixels most alike");
+      h.FormatFrom = inferredFrom;
       h.FormatConfidence = 0.3;
     }
     if (!f.Width || !f.Height || g.Width != f.Width || g.Height != f.Height) {
-      const std::string why =
-          !f.Width && !f.Height ? "inferred: rows most alike at this width" : "inferred from the element count";
       if (!f.WidthGiven && (f.Width == 0 || g.Width != f.Width)) h.Width = g.Width, h.WidthFrom = why;
       if (!f.HeightGiven && (f.Height == 0 || g.Height != f.Height)) h.Height = g.Height, h.HeightFrom = why;
       h.SizeConfidence = f.Width || f.Height ? std::max(0.5, f.SizeConfidence * 0.8) : 0.3;
@@ -1125,6 +1324,11 @@ ArrayFinding Finder::FindFor(int arrayIndex, int variantIndex) {
   }
   const ArrayVariant& v = a.Variants[static_cast<std::size_t>(variantIndex)];
   if (!v.Condition.empty()) out.Name += " [" + v.Condition + "]";
+  if (a.ConfigurationsLeftOut > 0) {
+    const std::uint64_t all = a.ConfigurationsLeftOut + a.Variants.size();
+    out.Note = "its #if blocks give " + (all > 1000000 ? std::string("more than a million") : std::to_string(all)) +
+               " configurations; only the first " + std::to_string(a.Variants.size()) + " are read";
+  }
   Elements e{&v, EffectiveBits(a, v)};
   out.ElementCount = v.Values.size();
   out.ElementBits = e.Bits;
@@ -1141,7 +1345,7 @@ ArrayFinding Finder::FindFor(int arrayIndex, int variantIndex) {
   }
   // GIMP "C source header": header_data characters with width and height variables.
   if (a.FromString && (lname == "header_data" || lname.ends_with("_header_data")) && !f.FormatGiven) {
-    auto w = d_.Constant("width"), h = d_.Constant("height");
+    auto w = Constant("width"), h = Constant("height");
     if (w && h && *w >= 1 && *w <= kMaxSide && *h >= 1 && *h <= kMaxSide) {
       f.Kind = ImageKind::GimpHeader;
       f.FormatFrom = "GIMP header (header_data, 4 characters a pixel)";
@@ -1263,6 +1467,7 @@ ArrayFinding Finder::FindFor(int arrayIndex, int variantIndex) {
 
 FindResult Finder::Run() {
   FindResult r;
+  if (req_.Array.empty()) r.Arrays.reserve(d_.Arrays.size());
   for (std::size_t i = 0; i < d_.Arrays.size(); ++i) {
     const ArrayDecl& a = d_.Arrays[i];
     if (!req_.Array.empty() && a.Name != req_.Array) continue;

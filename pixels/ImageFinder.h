@@ -53,6 +53,7 @@ struct ArrayFinding {
   bool ImageLike = false;  ///< holds a picture rather than a palette, a table of pointers, a size
   std::vector<ImageCandidate> Candidates;
   std::string Problem;  ///< why there is no candidate (size not found...), for the user
+  std::string Note;     ///< what the user should know besides (#if configurations left out)
 };
 
 /// Every array of a source with its candidates, and the one to draw.

@@ -230,6 +230,26 @@ Utf8ReadOutcome ReadUtf8SourceText(const SourceReadAt& readAt, std::uint64_t siz
   }
 }
 
+std::optional<std::string> SourceTextUtf8(std::string_view bytes) {
+  class StringSink : public Utf8TextSink {
+   public:
+    std::string Text;
+    void Expect(std::size_t size) override { Text.reserve(size); }
+    void Append(std::string_view utf8) override { Text += utf8; }
+    void Truncate(std::size_t size) override { Text.resize(size); }
+  } sink;
+  const Utf8ReadOutcome outcome = ReadUtf8SourceText(
+      [bytes](char* into, std::size_t size, std::uint64_t offset) -> std::ptrdiff_t {
+        if (offset >= bytes.size()) return 0;
+        const std::size_t n = std::min<std::size_t>(size, bytes.size() - static_cast<std::size_t>(offset));
+        std::memcpy(into, bytes.data() + offset, n);
+        return static_cast<std::ptrdiff_t>(n);
+      },
+      bytes.size(), sink);
+  if (outcome != Utf8ReadOutcome::Loaded) return std::nullopt;
+  return std::move(sink.Text);
+}
+
 void LoadSourceFileUtf8(const std::string& path, Utf8TextSink& sink) {
   // Opened without waiting: a pipe put in the file's place must not hold the window until a
   // writer comes. Reads wait as usual.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,12 @@ std::string EditorUtf8(std::u16string_view text);
 /// sizeHint (the file's size, or 0) is passed to Expect.
 Utf8ReadOutcome ReadUtf8SourceText(const SourceReadAt& readAt, std::uint64_t sizeHint, Utf8TextSink& sink,
                                    std::size_t pieceSize = std::size_t{1} << 20);
+
+/// The editor text, in EditorUtf8, that Load From File makes of a source's bytes held in memory
+/// (ReadUtf8SourceText over them): a byte order mark dropped, UTF-16 and Windows-1252
+/// converted, rich text's visible text. Nothing when the editor refuses the bytes (a NUL).
+/// Offsets into the result are the editor's positions.
+std::optional<std::string> SourceTextUtf8(std::string_view bytes);
 
 /// LoadSourceFile's text, in EditorUtf8, given to `sink` as ReadUtf8SourceText reads it.
 /// Raises as LoadSourceFile does: CannotOpenFile(path) when the file cannot be opened or

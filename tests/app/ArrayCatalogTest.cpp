@@ -11,7 +11,7 @@ using namespace quorvel;
 
 class ArrayCatalogTest : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void literalExtent_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("offset");
@@ -30,6 +30,9 @@ private slots:
     QTest::newRow("whole string") << QByteArray("{ \"ab\\\"c\", \"d\" }") << 2 << QByteArray("\"ab\\\"c\"");
     QTest::newRow("escape cut by the end") << QByteArray("\"\\x") << 1 << QByteArray("\\x");
     QTest::newRow("past the end") << QByteArray("{ 1 }") << 9 << QByteArray();
+    QTest::newRow("spliced") << QByteArray("{ 0x1\\\n2, 3 }") << 2 << QByteArray("0x1\\\n2");
+    QTest::newRow("spliced twice, CR LF") << QByteArray("{ 0x\\\r\n1\\\r\n2 }") << 2 << QByteArray("0x\\\r\n1\\\r\n2");
+    QTest::newRow("splice after the literal") << QByteArray("{ 0x12\\\n, 3 }") << 2 << QByteArray("0x12");
   }
   void literalExtent() {
     QFETCH(QByteArray, text);
@@ -48,7 +51,8 @@ private slots:
     QCOMPARE(catalog.Rows()[0].Count, std::size_t(5));  // a, B, two bytes of e-acute, A
     const auto literal = [&](std::uint32_t element) {
       const auto range = catalog.LiteralOf(0, element);
-      return range ? QByteArray::fromStdString(text.substr(range->first, range->second - range->first)) : QByteArray("-");
+      return range ? QByteArray::fromStdString(text.substr(range->first, range->second - range->first))
+                   : QByteArray("-");
     };
     QCOMPARE(literal(0), QByteArray("a"));
     QCOMPARE(literal(1), QByteArray("\\x42"));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CSourceReader.h"
@@ -281,13 +283,75 @@ TEST(Branches, ElseAndElifAndSharedValues) {
       "const unsigned char x[] = {\n  1,\n#if A\n  2,\n#elif B\n  3,\n#else\n  4,\n#ifdef C\n  5,\n#endif\n#endif\n  "
       "6\n};\n");
   const ArrayDecl& a = OnlyArray(d);
-  ASSERT_EQ(a.Variants.size(), 3u);
+  // The #ifdef C inside the #else has a configuration without C as well.
+  ASSERT_EQ(a.Variants.size(), 4u);
   EXPECT_EQ(a.Variants[0].Condition, "A");
   EXPECT_EQ(a.Variants[0].Values, (std::vector<std::uint32_t>{1, 2, 6}));
   EXPECT_EQ(a.Variants[1].Condition, "B");
   EXPECT_EQ(a.Variants[1].Values, (std::vector<std::uint32_t>{1, 3, 6}));
   EXPECT_EQ(a.Variants[2].Condition, "!(A || B) && defined(C)");
   EXPECT_EQ(a.Variants[2].Values, (std::vector<std::uint32_t>{1, 4, 5, 6}));
+  EXPECT_EQ(a.Variants[3].Condition, "!(A || B) && !defined(C)");
+  EXPECT_EQ(a.Variants[3].Values, (std::vector<std::uint32_t>{1, 4, 6}));
+}
+
+// One variant per configuration of the #if blocks, each holding every value that
+// configuration compiles: independent blocks combine, a lone #if has its false side, blocks
+// that rule each other out (LVGL's) do not combine, and the offsets stay the literals'.
+struct ConfigurationCase {
+  const char* name;
+  std::string body;  // the initializer's inside
+  std::vector<std::pair<std::string, std::vector<std::uint32_t>>> variants;
+};
+
+void PrintTo(const ConfigurationCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfigurationTable : public ::testing::TestWithParam<ConfigurationCase> {};
+
+TEST_P(ConfigurationTable, OneVariantPerConfiguration) {
+  const ConfigurationCase& c = GetParam();
+  const std::string text = "const uint8_t x[] = {\n" + c.body + "};\n";
+  SourceDeclarations d = ReadCSource(text);
+  const ArrayDecl& a = OnlyArray(d);
+  ASSERT_EQ(a.Variants.size(), c.variants.size());
+  for (std::size_t i = 0; i < c.variants.size(); ++i) {
+    EXPECT_EQ(a.Variants[i].Condition, c.variants[i].first) << i;
+    EXPECT_EQ(a.Variants[i].Values, c.variants[i].second) << i;
+    ASSERT_EQ(a.Variants[i].Offsets.size(), a.Variants[i].Values.size());
+    for (std::size_t k = 0; k < a.Variants[i].Values.size(); ++k)
+      EXPECT_EQ(std::stoul(text.substr(a.Variants[i].Offsets[k], 2)), a.Variants[i].Values[k]) << i << " " << k;
+  }
+  EXPECT_EQ(a.ConfigurationsLeftOut, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Branches, ConfigurationTable,
+                         ::testing::Values(
+                             ConfigurationCase{
+                                 "loneIf", "10,\n#if A\n11,\n#endif\n12\n", {{"A", {10, 11, 12}}, {"!A", {10, 12}}}},
+                             ConfigurationCase{"independentBlocks",
+                                               "10,\n#ifdef A\n11,\n#endif\n#if B > 2\n12,\n#else\n13,\n#endif\n",
+                                               {{"defined(A) && B > 2", {10, 11, 12}},
+                                                {"defined(A) && !(B > 2)", {10, 11, 13}},
+                                                {"!defined(A) && B > 2", {10, 12}},
+                                                {"!defined(A) && !(B > 2)", {10, 13}}}},
+                             ConfigurationCase{"exclusiveBlocks",
+                                               "#if D == 16\n11, 12,\n#endif\n#if D == 32\n13, 14,\n#endif\n",
+                                               {{"D == 16", {11, 12}}, {"D == 32", {13, 14}}}},
+                             ConfigurationCase{"sameConditionTwice",
+                                               "#if A\n11,\n#endif\n20,\n#if A\n12,\n#endif\n",
+                                               {{"A && A", {11, 20, 12}}, {"!A && !A", {20}}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Configurations multiply: 2^10 here. The first 64 are read and the rest counted, so that the
+// listing can say so.
+TEST(Branches, ConfigurationsPastTheCapAreCounted) {
+  std::string body;
+  for (int i = 0; i < 10; ++i) body += "#ifdef F" + std::to_string(i) + "\n" + std::to_string(10 + i) + ",\n#endif\n";
+  SourceDeclarations d = ReadCSource("const uint8_t x[] = {\n" + body + "};\n");
+  const ArrayDecl& a = OnlyArray(d);
+  EXPECT_EQ(a.Variants.size(), 64u);
+  EXPECT_EQ(a.ConfigurationsLeftOut, 1024u - 64u);
+  EXPECT_EQ(a.Variants[0].Values.size(), 10u);
 }
 
 TEST(Branches, DeclarationsInBranchesAreAlternatives) {
@@ -423,6 +487,76 @@ TEST(Arrays, SeveralInOneFileAndInsideNamespacesAndFunctions) {
   EXPECT_EQ(d.Arrays[2].Name, "allArray");
   EXPECT_EQ(d.Arrays[2].NonConstant, 2u);
   EXPECT_EQ(d.Arrays[3].Name, "c");
+}
+
+// ---- line splices and line ends ----
+
+// The same declarations written with splices (a backslash before the line break) inside
+// tokens, at the end of // comments and in directives, and with CR, LF or CR LF line ends.
+// Every value must be read, and its offset must point at the first character of its literal
+// in the text as written (the windows select the literal there), lines counted as written.
+struct SpliceCase {
+  const char* name;
+  std::string text;
+};
+
+void PrintTo(const SpliceCase& c, std::ostream* os) { *os << c.name; }
+
+class SpliceTable : public ::testing::TestWithParam<SpliceCase> {};
+
+TEST_P(SpliceTable, ValuesOffsetsAndLinesAsWritten) {
+  const std::string& text = GetParam().text;
+  SourceDeclarations d = ReadCSource(text);
+  EXPECT_TRUE(d.Problems.empty()) << d.Problems.front();
+  ASSERT_EQ(d.Arrays.size(), 1u) << "the comment's splice must not swallow the array";
+  const ArrayDecl& a = d.Arrays[0];
+  EXPECT_EQ(a.Name, "logo");
+  EXPECT_EQ(a.Line, 6u);
+  EXPECT_EQ(d.Constant("LOGO_WIDTH"), 2);
+  EXPECT_EQ(d.Constant("LOGO_HEIGHT"), 17);
+  ASSERT_EQ(a.Variants.size(), 1u);
+  const ArrayVariant& v = a.Variants[0];
+  EXPECT_EQ(v.Values, (std::vector<std::uint32_t>{0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc}));
+  const char* firsts[] = {"0x1", "0x34", "0x56", "0x7", "0x9a", "0xbc"};
+  ASSERT_EQ(v.Offsets.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(text.substr(v.Offsets[i], std::strlen(firsts[i])), firsts[i]) << i;
+  EXPECT_EQ(text.substr(a.Begin, 5), "const");
+  EXPECT_EQ(text[a.End - 1], '}');
+  ASSERT_EQ(d.Comments.size(), 1u);
+  EXPECT_EQ(d.Comments[0].Line, 4u);
+  const std::string_view comment = std::string_view(text).substr(d.Comments[0].Offset, d.Comments[0].Length);
+  EXPECT_TRUE(comment.starts_with("// spliced")) << comment;
+  EXPECT_EQ(comment.substr(0, comment.find_last_not_of('\r') + 1).substr(comment.find("0x99")), "0x99,") << comment;
+}
+
+std::string WithLineEnds(std::string text, const std::string& end) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? end : std::string(1, c);
+  return out;
+}
+
+// LOGO_HEIGHT's value (lines 2 and 3) is spliced in two; the // comment on line 4 is spliced
+// into line 5; the array on line 6 has its first and fourth literals split by splices.
+const std::string kSpliced =
+    "#define LOGO_WIDTH 2\n"
+    "#define LOGO_HEIGHT 1\\\n7\n"
+    "// spliced \\\nstill the comment 0x99,\n"
+    "const uint8_t logo[] = {0x1\\\n2, 0x34, 0x56, 0x7\\\n8, 0x9a, 0xbc};\n";
+
+INSTANTIATE_TEST_SUITE_P(Spliced, SpliceTable,
+                         ::testing::Values(SpliceCase{"lf", kSpliced},
+                                           SpliceCase{"crlf", WithLineEnds(kSpliced, "\r\n")},
+                                           SpliceCase{"cr", WithLineEnds(kSpliced, "\r")}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// No splice and no lone CR: the text is read where it is (the offsets are its own).
+TEST(LineEnds, CrOnlyDefinesAndArraysAreRead) {
+  const std::string text = "#define A_WIDTH 3\r#define A_HEIGHT 1\r// x\rconst uint8_t a[] = { 1, 2, 3 };\r";
+  SourceDeclarations d = ReadCSource(text);
+  ASSERT_EQ(d.Arrays.size(), 1u);
+  EXPECT_EQ(d.Arrays[0].Line, 4u);
+  EXPECT_EQ(d.Constant("A_WIDTH"), 3);
+  EXPECT_EQ(text.substr(d.Arrays[0].Variants.at(0).Offsets.at(2), 1), "3");
 }
 
 // ---- damaged input ----
