@@ -85,6 +85,14 @@ QString Hex(std::uint32_t value, int digits) {
       .replace(QStringLiteral("0X"), QStringLiteral("0x"));
 }
 
+/// "#RRGGBB, alpha A".
+QString ColourText(pixels::Rgba c) {
+  const auto two = [](std::uint32_t v) {
+    return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+  };
+  return QStringLiteral("#%1%2%3, alpha %4").arg(two(c), two(c >> 8), two(c >> 16)).arg(c >> 24);
+}
+
 }  // namespace
 
 std::function<TWorkspace::DropAnswer(const QString&)> TWorkspace::AskDrop;
@@ -839,13 +847,8 @@ void TWorkspace::InspectPixel(const QPoint& pixel) {
   TPixelInspector::Facts facts;
   facts.Position = QStringLiteral("x %1, y %2").arg(pixel.x()).arg(pixel.y());
   const pixels::Rgba c = picture.Image.Pixels[index];
-  facts.Colour = QStringLiteral("#%1%2%3, alpha %4")
-                     .arg(c & 0xFF, 2, 16, QLatin1Char('0'))
-                     .arg((c >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
-                     .arg((c >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
-                     .arg(c >> 24)
-                     .toUpper()
-                     .replace(QStringLiteral("ALPHA"), QStringLiteral("alpha"));
+  const QString colour = ColourText(c);
+  facts.Colour = colour;
   std::optional<std::uint32_t> element;
   if (picture.SourceElement[index] != pixels::NoSourceElement) element = picture.SourceElement[index];
   if (reading_->Layout && element) {
@@ -866,15 +869,7 @@ void TWorkspace::InspectPixel(const QPoint& pixel) {
                                                    .arg(bit + format.BitsPerPixel - 1)
                                                    .arg(probe->Value);
       }
-      if (format.Indexed)
-        facts.Palette = QStringLiteral("entry %1 = #%2%3%4, alpha %5")
-                            .arg(probe->Value)
-                            .arg(c & 0xFF, 2, 16, QLatin1Char('0'))
-                            .arg((c >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
-                            .arg((c >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
-                            .arg(c >> 24)
-                            .toUpper()
-                            .replace(QStringLiteral("ALPHA"), QStringLiteral("alpha"));
+      if (format.Indexed) facts.Palette = QStringLiteral("entry %1 = %2").arg(probe->Value).arg(colour);
     }
   }
   if (element) {
