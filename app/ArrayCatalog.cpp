@@ -315,6 +315,20 @@ std::optional<std::size_t> PixelOfElement(const pixels::DecodedPicture& picture,
   return best;
 }
 
+bool ElementsInPixelOrder(const pixels::DecodedPicture& picture) {
+  return std::is_sorted(picture.SourceElement.begin(), picture.SourceElement.end());
+}
+
+std::optional<std::size_t> PixelOfOrderedElement(const pixels::DecodedPicture& picture, std::uint32_t element) {
+  const std::vector<std::uint32_t>& sources = picture.SourceElement;
+  auto at = std::lower_bound(sources.begin(), sources.end(), element);
+  if (at != sources.end() && *at == element) return static_cast<std::size_t>(at - sources.begin());
+  if (at == sources.begin()) return std::nullopt;
+  // The nearest element before it that gives a pixel: that element's first pixel.
+  at = std::lower_bound(sources.begin(), sources.end(), *(at - 1));
+  return static_cast<std::size_t>(at - sources.begin());
+}
+
 std::string_view ByteSwappedFormat(std::string_view format) {
   for (const SwapPair& pair : kSwapPairs) {
     if (format == pair.a) return pair.b;

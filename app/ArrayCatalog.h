@@ -119,6 +119,13 @@ std::pair<std::uint32_t, std::uint32_t> LiteralExtent(std::string_view text, std
 /// nearest element before it); nothing when no pixel comes from the array at or before it.
 std::optional<std::size_t> PixelOfElement(const pixels::DecodedPicture& picture, std::uint32_t element);
 
+/// Whether the picture's pixels come from elements in their order (SourceElement never
+/// decreases), as raw pixels row by row do; then PixelOfOrderedElement finds them.
+bool ElementsInPixelOrder(const pixels::DecodedPicture& picture);
+
+/// PixelOfElement for a picture whose elements are in pixel order, in logarithmic time.
+std::optional<std::size_t> PixelOfOrderedElement(const pixels::DecodedPicture& picture, std::uint32_t element);
+
 /// The partner of a format with its bytes in the other order ("rgb565" and "rgb565be"), or ""
 /// when swapping bytes gives no other format of the table.
 std::string_view ByteSwappedFormat(std::string_view format);

@@ -136,6 +136,7 @@ TArraysPage::TArraysPage(QsciScintilla* editor, QWidget* parent) : QWidget(paren
   bind(BtnViewArray, &QPushButton::clicked, &TArraysPage::BtnViewArrayClick);
   bind(BtnOpenWorkspace, &QPushButton::clicked, &TArraysPage::BtnOpenWorkspaceClick);
 
+  snapshot_ = new TEditorSnapshot(editor_, this);
   refreshTimer_.setSingleShot(true);
   connect(&refreshTimer_, &QTimer::timeout, this, [this] { Application->Run([this] { StartRefresh(); }); });
   connect(editor_, &QsciScintilla::textChanged, this, [this] { Application->Run([this] { EditorTextChanged(); }); });
@@ -178,6 +179,7 @@ void TArraysPage::showEvent(QShowEvent* event) {
 
 void TArraysPage::EditorTextChanged() {
   ++revision_;
+  KeepTypingRoom(editor_, typingRoom_);
   if (Watched())
     refreshTimer_.start(RefreshDelayMs);
   else if (editor_->length() <= UnwatchedMaxBytes)
@@ -185,15 +187,37 @@ void TArraysPage::EditorTextChanged() {
 }
 
 void TArraysPage::StartRefresh() {
-  if (working_) return;  // the reading in progress starts the next one when it ends
+  if (working_ || snapshot_->Taking()) return;  // the reading in progress starts the next one when it ends
   if (worker_.joinable()) worker_.join();
   const std::uint64_t revision = revision_;
-  std::string text(EditorBytes(editor_));
-  worker_ = std::thread([this, text = std::move(text), revision]() mutable {
+  LabelArrayStatus->setText(QStringLiteral("Reading the arrays of the source ..."));
+  // A change to the text abandons a copy being taken: the next pause in typing reads again.
+  snapshot_->Take([this, revision](std::string text) { ReadInBackground(std::move(text), revision); });
+}
+
+void TArraysPage::ReadInBackground(std::string text, std::uint64_t revision) {
+  // What the viewer shows is drawn in the background too: the GUI thread only swaps it in.
+  std::optional<Prepared> wanted;
+  if (ArrayViewer && ArrayViewer->isVisible())
+    if (const auto row = ChosenRow()) wanted = Prepared{catalog_->Rows()[*row].Name, CurrentView(), nullptr, {}};
+  if (worker_.joinable()) worker_.join();  // ended: none starts while a copy is taken
+  working_ = true;
+  worker_ = std::thread([this, text = std::move(text), revision, wanted, retired = std::move(retired_)]() mutable {
+    retired.clear();
     std::shared_ptr<const ArrayCatalog> catalog;
     std::string error;
     try {
       catalog = std::make_shared<const ArrayCatalog>(std::move(text));
+      if (wanted)
+        for (std::size_t i = 0; i < catalog->Rows().size(); ++i) {
+          if (catalog->Rows()[i].Name != wanted->Name) continue;
+          pixels::DecodeResult drawn = catalog->Decode(i, wanted->View);
+          if (drawn.Picture)
+            wanted->Picture = std::make_shared<const pixels::DecodedPicture>(std::move(*drawn.Picture));
+          else
+            wanted->Problem = drawn.Error;
+          break;
+        }
     } catch (const std::bad_alloc&) {
       error = "Out of memory";
     } catch (const std::exception& e) {
@@ -201,8 +225,9 @@ void TArraysPage::StartRefresh() {
     }
     QMetaObject::invokeMethod(
         this,
-        [this, catalog, revision, error] {
+        [this, catalog, revision, error, wanted] {
           working_ = false;
+          prepared_ = wanted;
           Application->Run([&] {
             if (catalog)
               ApplyCatalog(catalog, revision);
@@ -218,13 +243,12 @@ void TArraysPage::StartRefresh() {
         },
         Qt::QueuedConnection);
   });
-  working_ = true;
-  LabelArrayStatus->setText(QStringLiteral("Reading the arrays of the source ..."));
 }
 
 void TArraysPage::ApplyCatalog(std::shared_ptr<const ArrayCatalog> catalog, std::uint64_t revision) {
   std::string chosenName;
   if (const auto row = ChosenRow()) chosenName = catalog_->Rows()[*row].Name;
+  if (catalog_) retired_.push_back(std::move(catalog_));
   catalog_ = std::move(catalog);
   catalogRevision_ = revision;
 
@@ -368,6 +392,7 @@ void TArraysPage::BtnOpenWorkspaceClick(QObject*) {
 }
 
 void TArraysPage::Redraw() {
+  if (picture_) retired_.push_back(std::move(picture_));
   picture_.reset();
   const auto row = ChosenRow();
   pictureRow_ = row;
@@ -375,10 +400,20 @@ void TArraysPage::Redraw() {
   QString caption;
   if (row) {
     const ArrayRow& chosen = catalog_->Rows()[*row];
-    pixels::DecodeResult result = catalog_->Decode(*row, CurrentView());
+    const ArrayView view = CurrentView();
+    pixels::DecodeResult result;
+    if (prepared_ && prepared_->Name == chosen.Name && prepared_->View.Format == view.Format &&
+        prepared_->View.Width == view.Width && prepared_->View.Height == view.Height &&
+        prepared_->View.StrideBytes == view.StrideBytes) {
+      picture_ = prepared_->Picture;
+      result.Error = prepared_->Problem;
+    } else {
+      result = catalog_->Decode(*row, view);
+    }
+    prepared_.reset();
     caption = Text(chosen.Name);
-    if (result.Picture) {
-      picture_ = std::make_shared<const pixels::DecodedPicture>(std::move(*result.Picture));
+    if (result.Picture) picture_ = std::make_shared<const pixels::DecodedPicture>(std::move(*result.Picture));
+    if (picture_) {
       LabelArrayStatus->setText(
           QStringLiteral("%1: %2 x %3 pixels").arg(caption).arg(picture_->Image.Width).arg(picture_->Image.Height));
     } else {
@@ -402,6 +437,7 @@ void TArraysPage::BtnViewArrayClick(QObject*) {
     }
     // Asked for now: read the text here rather than wait for the pause in typing.
     refreshTimer_.stop();
+    snapshot_->Abandon();
     ApplyCatalog(std::make_shared<const ArrayCatalog>(std::string(EditorBytes(editor_))), revision_);
   }
   if (!ChosenRow()) {

@@ -12,9 +12,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ArrayCatalog.h"
 #include "TArrayViewer.h"
+#include "TEditorSnapshot.h"
 
 class QsciScintilla;
 
@@ -85,6 +87,7 @@ class TArraysPage : public QWidget {
   bool Watched() const;
   void StartRefresh();
   void ApplyCatalog(std::shared_ptr<const ArrayCatalog> catalog, std::uint64_t revision);
+  void ReadInBackground(std::string text, std::uint64_t revision);
   void FillControls(const ArrayRow& row);
   void Redraw();
   void ShowThumbnail();
@@ -93,8 +96,21 @@ class TArraysPage : public QWidget {
   QsciScintilla* editor_;
   QTimer refreshTimer_;
   std::uint64_t revision_ = 1;         // counts the editor's text changes
+  std::size_t typingRoom_ = 0;         // the editor's buffer room last made (KeepTypingRoom)
   std::uint64_t catalogRevision_ = 0;  // the revision catalog_ was read from
   std::shared_ptr<const ArrayCatalog> catalog_;
+  TEditorSnapshot* snapshot_;
+  /// The chosen array drawn by the reading in the background, for the viewer to show as it is.
+  struct Prepared {
+    std::string Name;
+    ArrayView View;
+    std::shared_ptr<const pixels::DecodedPicture> Picture;
+    std::string Problem;
+  };
+  std::optional<Prepared> prepared_;
+  /// Readings and pictures replaced on screen, freed by the next reading in the background:
+  /// a large one takes longer to give back than a key may wait.
+  std::vector<std::shared_ptr<const void>> retired_;
   std::thread worker_;
   bool working_ = false;
   bool viewWanted_ = false;  // [ View Array ] waits for the reading in progress

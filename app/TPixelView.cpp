@@ -50,6 +50,7 @@ void TPixelView::SetPicture(const pixels::PixelImage* image) {
                    .convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     }
   }
+  shrunk_ = QImage();
   if (marked_ && !QRect(QPoint(0, 0), image_.size()).contains(*marked_)) marked_.reset();
   ApplySize();
   update();
@@ -162,8 +163,10 @@ void TPixelView::paintEvent(QPaintEvent* event) {
     p.fillRect(shown, palette().color(QPalette::Base));
   const double s = Scale();
   if (s < 1) {
-    // Shrunk: nearest neighbour as well (no smoothing hint), the whole picture into the widget.
-    p.drawImage(QRectF(0, 0, width(), height()), image_);
+    // Shrunk: nearest neighbour as well, the whole picture into the widget. Shrunk once per
+    // size: drawn scaled, a large picture would be converted whole at every paint.
+    if (shrunk_.size() != size()) shrunk_ = image_.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    p.drawImage(QPoint(0, 0), shrunk_);
   } else {
     const int z = static_cast<int>(s);
     const int x0 = shown.left() / z, y0 = shown.top() / z;

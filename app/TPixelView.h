@@ -72,7 +72,8 @@ class TPixelView : public QWidget {
  private:
   void ApplySize();
 
-  QImage image_;  // the picture's own pixels when opaque, else a premultiplied copy
+  QImage image_;   // the picture's own pixels when opaque, else a premultiplied copy
+  QImage shrunk_;  // image_ at the widget's size where Fit shrinks it, made once per size
   int zoom_ = Fit;
   QSize fitArea_{256, 256};
   std::optional<QPoint> marked_;

@@ -39,6 +39,7 @@
 #include "SourceWriter.h"
 #include "TApplication.h"
 #include "TArrayViewer.h"
+#include "TEditorSnapshot.h"
 #include "TPixelInspector.h"
 #include "TPixelView.h"
 #include "TReadingControls.h"
@@ -111,18 +112,21 @@ struct TWorkspace::Job {
   std::string Text;
   std::uint64_t Revision = 0;
   std::string WantedName;
+  std::uint64_t Source = 0;
   ArrayView View;
   bool KeepView = false;
 };
 
 struct TWorkspace::Result {
   std::shared_ptr<const ArrayCatalog> Catalog;
+  std::uint64_t Source = 0;
   bool NewCatalog = false;
   std::uint64_t Revision = 0;
   std::vector<QImage> Thumbnails;
   std::optional<std::size_t> Row;
   bool Refill = false;
   std::shared_ptr<const ArrayReading> Reading;
+  bool Ordered = false;
   std::string Error;
 };
 
@@ -156,6 +160,7 @@ TWorkspace::TWorkspace(QWidget* parent) : QMainWindow(parent) {
   ApplyColours();
   RestoreSettings();
 
+  snapshot_ = new TEditorSnapshot(Editor, this);
   readTimer_.setSingleShot(true);
   connect(&readTimer_, &QTimer::timeout, this, [this] { Application->Run([this] { StartReading(true); }); });
   UpdateTitle();
@@ -543,6 +548,9 @@ bool TWorkspace::OpenFile(const QString& fileName) {
   Editor->SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 0L);
   AddRecent(fileName_);
   UpdateTitle();
+  // Another source: its arrays are read as found, not as the last one's were.
+  ++source_;
+  readingRow_.reset();
   fitOnNext_ = true;
   readTimer_.stop();
   StartReading(true);
@@ -556,6 +564,9 @@ void TWorkspace::SetSource(const QByteArray& utf8, const QString& fileName, bool
   fileName_ = fileName.isEmpty() ? QString() : QFileInfo(fileName).absoluteFilePath();
   Editor->setModified(modified);
   UpdateTitle();
+  // Another source: its arrays are read as found, not as the last one's were.
+  ++source_;
+  readingRow_.reset();
   fitOnNext_ = true;
   readTimer_.stop();
   StartReading(true);
@@ -629,7 +640,7 @@ void TWorkspace::dropEvent(QDropEvent* event) {
   Application->Run([&] { OpenFile(file); });
 }
 
-bool TWorkspace::IsCurrent() const { return catalog_ && catalogRevision_ == revision_ && !working_; }
+bool TWorkspace::IsCurrent() const { return catalog_ && catalogRevision_ == revision_ && !working_ && !taking_; }
 
 std::optional<std::size_t> TWorkspace::ChosenRow() const {
   const QTreeWidgetItem* item = ArrayList->currentItem();
@@ -641,33 +652,51 @@ std::optional<std::size_t> TWorkspace::ChosenRow() const {
 
 void TWorkspace::TextChanged() {
   ++revision_;
+  KeepTypingRoom(Editor, typingRoom_);
+  if (taking_) {
+    snapshot_->Abandon();
+    taking_ = false;
+  }
   // Coalesced: each key pushes the reading back, so a burst of typing costs one reading.
-  readTimer_.start(CoalesceMs);
+  readTimer_.start(Editor->length() > LargeSource ? LargeCoalesceMs : CoalesceMs);
 }
 
 void TWorkspace::StartReading(bool newText) {
   if (!catalog_) newText = true;
-  if (working_) {
+  if (working_ || taking_) {
     (newText ? pendingText_ : pendingView_) = true;
     return;
   }
-  if (worker_.joinable()) worker_.join();
-  auto job = std::make_unique<Job>();
-  if (newText) {
-    job->Text = std::string(EditorBytes(Editor));
-    job->Revision = revision_;
-  } else {
-    job->Catalog = catalog_;
-    job->Revision = catalogRevision_;
-  }
+  auto job = std::make_shared<Job>();
   const auto chosen = ChosenRow();
   if (chosen) job->WantedName = catalog_->Rows()[*chosen].Name;
   job->View = Controls->View();
+  job->Source = source_;
   job->KeepView = chosen && readingRow_ == chosen;
+  if (!newText) {
+    job->Catalog = catalog_;
+    job->Revision = catalogRevision_;
+    Launch(std::move(job));
+    return;
+  }
+  job->Revision = revision_;
+  // A large text is taken in slices between the keys; typing meanwhile abandons it.
+  taking_ = true;
+  snapshot_->Take([this, job](std::string text) {
+    taking_ = false;
+    job->Text = std::move(text);
+    Launch(job);
+  });
+}
+
+void TWorkspace::Launch(std::shared_ptr<Job> job) {
+  if (worker_.joinable()) worker_.join();  // ended: none starts while one works
   working_ = true;
-  worker_ = std::thread([this, job = std::move(job)]() mutable {
+  worker_ = std::thread([this, job = std::move(job), retired = std::move(retired_)]() mutable {
+    retired.clear();
     auto result = std::make_unique<Result>();
     result->Revision = job->Revision;
+    result->Source = job->Source;
     try {
       if (job->Catalog) {
         result->Catalog = job->Catalog;
@@ -710,6 +739,7 @@ void TWorkspace::StartReading(bool newText) {
           result->Refill = true;
         }
         result->Reading = std::make_shared<const ArrayReading>(catalog.Read(*result->Row, view));
+        result->Ordered = result->Reading->Result.Picture && ElementsInPixelOrder(*result->Reading->Result.Picture);
       }
     } catch (const std::bad_alloc&) {
       result->Error = "Out of memory";
@@ -723,10 +753,17 @@ void TWorkspace::StartReading(bool newText) {
 
 void TWorkspace::ApplyResult(std::unique_ptr<Result> result) {
   working_ = false;
+  if (result->Source != source_) {
+    // Of a source no longer shown: read the one that is.
+    pendingText_ = pendingView_ = false;
+    StartReading(true);
+    return;
+  }
   if (!result->Error.empty()) {
     PictureStatus->setText(QStringLiteral("The source could not be read: ") + Text(result->Error));
   } else {
     if (result->NewCatalog) {
+      if (catalog_) retired_.push_back(std::move(catalog_));
       catalog_ = result->Catalog;
       catalogRevision_ = result->Revision;
       thumbnails_ = std::move(result->Thumbnails);
@@ -771,9 +808,12 @@ void TWorkspace::ApplyResult(std::unique_ptr<Result> result) {
       ArrayList->setCurrentItem(ArrayList->topLevelItem(static_cast<int>(*result->Row)));
       filling_ = false;
       if (result->Refill) Controls->Fill(catalog_->Rows()[*result->Row]);
+      if (reading_) retired_.push_back(std::move(reading_));
       reading_ = result->Reading;
+      ordered_ = result->Ordered;
       readingRow_ = result->Row;
     } else if (result->Catalog == catalog_) {
+      if (reading_) retired_.push_back(std::move(reading_));
       reading_.reset();
       readingRow_.reset();
     }
@@ -946,7 +986,7 @@ void TWorkspace::CaretMoved() {
   const auto element = catalog_->ElementAt(*readingRow_, std::min(pos, anchor));
   if (!element) return;
   const pixels::DecodedPicture& picture = *reading_->Result.Picture;
-  const auto pixel = PixelOfElement(picture, *element);
+  const auto pixel = ordered_ ? PixelOfOrderedElement(picture, *element) : PixelOfElement(picture, *element);
   if (!pixel) return;
   const int width = picture.Image.Width;
   QPoint p(static_cast<int>(*pixel % width), static_cast<int>(*pixel / width));

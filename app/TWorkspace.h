@@ -31,6 +31,7 @@ namespace quorvel {
 class TPixelView;
 class TPixelInspector;
 class TReadingControls;
+class TEditorSnapshot;
 
 /// The Arrays workspace: one resizable window for reading C images. The source editor, the
 /// arrays the reader finds (each with a thumbnail), the chosen one's picture, how it is read
@@ -102,8 +103,11 @@ class TWorkspace : public QMainWindow {
   /// Zooms one step, about a point of the picture pane (its centre when none).
   void StepZoom(bool in, std::optional<QPoint> about = std::nullopt);
 
-  /// How long the typing must pause before the text is read again.
+  /// How long the typing must pause before the text is read again; for a source over
+  /// LargeSource bytes, whose reading takes longer than a pause between two keys, longer.
   static constexpr int CoalesceMs = 40;
+  static constexpr int LargeCoalesceMs = 400;
+  static constexpr int LargeSource = 4 << 20;
 
  signals:
   /// A new reading of the text or of the chosen array is on screen.
@@ -127,6 +131,7 @@ class TWorkspace : public QMainWindow {
   void TextChanged();
   void CaretMoved();
   void StartReading(bool newText);
+  void Launch(std::shared_ptr<Job> job);
   void ApplyResult(std::unique_ptr<Result> result);
   void ShowReading();
   void FindNext();
@@ -141,16 +146,24 @@ class TWorkspace : public QMainWindow {
   void RestoreSettings();
 
   QsciLexerCPP* lexer_ = nullptr;
+  TEditorSnapshot* snapshot_ = nullptr;
+  bool ordered_ = false;  // the reading's elements in pixel order
   QString fileName_;
   QTimer readTimer_;
   std::uint64_t revision_ = 1;
+  std::size_t typingRoom_ = 0;  // the editor's buffer room last made (KeepTypingRoom)
+  std::uint64_t source_ = 0;    // counts the sources shown: a reading of an earlier one is dropped
   std::uint64_t catalogRevision_ = 0;
   std::shared_ptr<const ArrayCatalog> catalog_;
   std::shared_ptr<const ArrayReading> reading_;
   std::optional<std::size_t> readingRow_;
   std::vector<QImage> thumbnails_;
+  /// Readings replaced on screen, freed by the next reading in the background: a large one
+  /// takes longer to give back than a key may wait.
+  std::vector<std::shared_ptr<const void>> retired_;
   std::thread worker_;
   bool working_ = false;
+  bool taking_ = false;       // the text is being taken for a reading
   bool pendingText_ = false;  // a reading of the text is wanted once the current one ends
   bool pendingView_ = false;  // a redraw at the controls' view is wanted
   bool fitOnNext_ = true;     // a new picture (not a redraw of the same) is fitted

@@ -11,7 +11,7 @@ using namespace quorvel;
 
 class ArrayCatalogTest : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void literalExtent_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("offset");
@@ -48,7 +48,8 @@ private slots:
     QCOMPARE(catalog.Rows()[0].Count, std::size_t(5));  // a, B, two bytes of e-acute, A
     const auto literal = [&](std::uint32_t element) {
       const auto range = catalog.LiteralOf(0, element);
-      return range ? QByteArray::fromStdString(text.substr(range->first, range->second - range->first)) : QByteArray("-");
+      return range ? QByteArray::fromStdString(text.substr(range->first, range->second - range->first))
+                   : QByteArray("-");
     };
     QCOMPARE(literal(0), QByteArray("a"));
     QCOMPARE(literal(1), QByteArray("\\x42"));
@@ -99,6 +100,13 @@ private slots:
     QVERIFY2(decoded.Picture, decoded.Error.c_str());
     const auto found = PixelOfElement(*decoded.Picture, static_cast<std::uint32_t>(element));
     QCOMPARE(found ? static_cast<int>(*found) : -1, pixel);
+    // Where the elements come in pixel order, the quick search finds the same pixel.
+    if (ElementsInPixelOrder(*decoded.Picture)) {
+      const auto quick = PixelOfOrderedElement(*decoded.Picture, static_cast<std::uint32_t>(element));
+      QCOMPARE(quick ? static_cast<int>(*quick) : -1, pixel);
+    } else {
+      QCOMPARE(format, QStringLiteral("mono-vertical"));  // the one layout out of order
+    }
   }
 
   void byteSwappedPartners() {

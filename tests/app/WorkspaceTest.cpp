@@ -15,6 +15,7 @@
 #include "GuiFixture.h"
 #include "Startup.h"
 #include "TApplication.h"
+#include "TEditorSnapshot.h"
 #include "TPictureSourceDialog.h"
 #include "TPixelInspector.h"
 #include "TPixelView.h"
@@ -139,6 +140,19 @@ class WorkspaceTest : public QObject {
     QCOMPARE(ws->Controls->SpinWidth->value(), 3);
     QCOMPARE(ws->Controls->SpinHeight->value(), 2);
     QVERIFY(ws->PictureStatus->text().contains(QStringLiteral("Every one of the 12 bytes is read")));
+  }
+
+  void anotherSourceIsReadAsFound() {
+    // The same array name in both: the second source's stated size, not the first's view.
+    auto ws = OpenWorkspace();
+    ws->SetSource("#define P_WIDTH 4\n#define P_HEIGHT 2\n// RGB565\nconst uint16_t p[] = {1,2,3,4,5,6,7,8};\n", {});
+    ws->SetSource("#define P_WIDTH 2\n#define P_HEIGHT 3\n// RGB565\nconst uint16_t p[] = {1,2,3,4,5,6};\n", {});
+    QVERIFY(WaitCurrent(ws.get()));
+    QCOMPARE(ws->PixelView->PictureSize(), QSize(2, 3));
+    ws->SetSource("#define P_WIDTH 3\n#define P_HEIGHT 1\n// RGB565\nconst uint16_t p[] = {1,2,3};\n", {});
+    QVERIFY(WaitCurrent(ws.get()));
+    QCOMPARE(ws->PixelView->PictureSize(), QSize(3, 1));
+    QCOMPARE(ws->Controls->SpinWidth->value(), 3);
   }
 
   void inspectorSaysWhatAPixelIsMadeOf_data() {
@@ -436,6 +450,30 @@ class WorkspaceTest : public QObject {
       const double ratio = (std::max(text, paper) + 0.05) / (std::min(text, paper) + 0.05);
       QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("style %1: %2").arg(style).arg(ratio)));
     }
+  }
+
+  void aLargeTextIsTakenWholeOrNotAtAll() {
+    // Over two slices, with the caret (the editor's gap) inside the first.
+    QsciScintilla editor;
+    QByteArray text(static_cast<qsizetype>(TEditorSnapshot::SliceBytes + 12345), 'a');
+    for (qsizetype i = 0; i < text.size(); i += 4093) text[i] = static_cast<char>('b' + (i / 4093) % 20);
+    editor.setText(QString::fromLatin1(text));
+    editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 100L);
+    editor.SendScintilla(QsciScintillaBase::SCI_ADDTEXT, 1UL, "Z");
+    text.insert(100, 'Z');
+    TEditorSnapshot snapshot(&editor, nullptr);
+    std::optional<std::string> taken;
+    snapshot.Take([&](std::string t) { taken = std::move(t); });
+    QVERIFY(snapshot.Taking() && !taken);  // in slices, between events
+    QTRY_VERIFY(taken.has_value());
+    QVERIFY(*taken == text.toStdString());
+    // A change while it is taken: no copy of a text that mixes the old and the new.
+    taken.reset();
+    snapshot.Take([&](std::string t) { taken = std::move(t); });
+    editor.SendScintilla(QsciScintillaBase::SCI_ADDTEXT, 1UL, "Y");
+    QVERIFY(!snapshot.Taking());
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();  // where the slices would come
+    QVERIFY(!taken);
   }
 
   void everyControlHasAnAccessibleName() {
