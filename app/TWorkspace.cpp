@@ -356,8 +356,6 @@ void TWorkspace::BuildMenus() {
     LineSpin->setFocus();
     LineSpin->selectAll();
   });
-  // The editor's own keys must not take these: they work from every pane.
-  for (QAction* a : {ActUndo, ActRedo, ActCopy}) a->setShortcutContext(Qt::WidgetShortcut);
 
   QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
   ActZoomIn = action(view, QStringLiteral("Zoom &in"), QKeySequence::ZoomIn, [this] { StepZoom(true); });
@@ -383,9 +381,6 @@ void TWorkspace::BuildMenus() {
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   ActFormats = action(help, QStringLiteral("&Pixel formats"), QKeySequence::HelpContents, [this] { ShowFormats(); });
   ActAbout = action(help, QStringLiteral("&About Quorvel"), {}, [this] { ShowAbout(); });
-  ActUndo->setShortcutContext(Qt::WindowShortcut);
-  ActRedo->setShortcutContext(Qt::WindowShortcut);
-  ActCopy->setShortcutContext(Qt::WindowShortcut);
   FillRecent();
 }
 
