@@ -1,6 +1,7 @@
 #include "TPixelView.h"
 
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -211,6 +212,21 @@ void TPixelView::mousePressEvent(QMouseEvent* event) {
 }
 
 void TPixelView::leaveEvent(QEvent*) { emit HoverLeft(); }
+
+bool TPixelView::event(QEvent* event) {
+  if (event->type() != QEvent::NativeGesture) return QWidget::event(event);
+  const auto* gesture = static_cast<QNativeGestureEvent*>(event);
+  if (gesture->gestureType() == Qt::BeginNativeGesture) pinch_ = 0;
+  if (gesture->gestureType() != Qt::ZoomNativeGesture) return QWidget::event(event);
+  wheelPosition_ = gesture->position().toPoint();
+  pinch_ += gesture->value();
+  const int steps = static_cast<int>(pinch_ / 0.25);
+  if (steps != 0) {
+    pinch_ -= steps * 0.25;
+    emit ZoomStepped(steps);
+  }
+  return true;
+}
 
 void TPixelView::wheelEvent(QWheelEvent* event) {
   if (!(event->modifiers() & Qt::ControlModifier)) return event->ignore();  // the scroll area scrolls

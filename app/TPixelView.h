@@ -59,7 +59,8 @@ class TPixelView : public QWidget {
   void PixelHovered(QPoint pixel);
   void HoverLeft();
   void PixelClicked(QPoint pixel);
-  /// Ctrl + wheel: +1 per notch towards the user's "zoom in", -1 away.
+  /// Ctrl + wheel: +1 per notch towards the user's "zoom in", -1 away; a touchpad's pinch
+  /// likewise, a step per quarter of the size it asks for.
   void ZoomStepped(int steps);
 
  protected:
@@ -68,6 +69,7 @@ class TPixelView : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void ApplySize();
@@ -83,6 +85,7 @@ class TPixelView : public QWidget {
   QPoint wheelPosition_;
   QPixmap checker_;
   int wheelAngle_ = 0;
+  double pinch_ = 0;  // a pinch's zoom not yet made a step
 };
 
 }  // namespace quorvel

@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWheelEvent>
 #include <cmath>
 #include <memory>
 
@@ -284,6 +287,41 @@ class WorkspaceTest : public QObject {
     QTest::keyClick(ws->ScrollBox, Qt::Key_Down);
     QCOMPARE(ws->PixelView->MarkedPixel(), std::optional<QPoint>(QPoint(1, 1)));
     QCOMPARE(SelectedText(ws.get()), QStringLiteral("0x0000"));  // element 5
+  }
+
+  void zoomStepsAboutThePointer_data() {
+    QTest::addColumn<bool>("pinch");
+    QTest::newRow("Ctrl + wheel") << false;
+    QTest::newRow("touchpad pinch") << true;
+  }
+  void zoomStepsAboutThePointer() {
+    QFETCH(bool, pinch);
+    auto ws = OpenWorkspace();
+    ws->resize(900, 600);
+    // Larger than the pane at either zoom, so that it scrolls rather than being centred.
+    QByteArray source = "#define S_WIDTH 160\n#define S_HEIGHT 160\n// RGB565\nconst uint16_t s[] = {";
+    for (int i = 0; i < 160 * 160; ++i) source += QByteArray::number(i) + ",";
+    ws->SetSource(source + "};\n", {});
+    QVERIFY(WaitCurrent(ws.get()));
+    ws->PixelView->SetZoom(4);
+    QApplication::processEvents();
+    // The pixel under the pointer stays under it.
+    const QPoint pixel(70, 60);
+    const QPoint at = ws->PixelView->PixelRect(pixel).center();
+    const QPoint onScreen = ws->PixelView->mapToGlobal(at);
+    if (pinch) {
+      QNativeGestureEvent zoom(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, QPointF(at),
+                               QPointF(at), QPointF(onScreen), 0.3, QPointF());
+      QApplication::sendEvent(ws->PixelView, &zoom);
+    } else {
+      QWheelEvent wheel(QPointF(at), QPointF(onScreen), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(ws->PixelView, &wheel);
+    }
+    QCOMPARE(ws->PixelView->Zoom(), 6);
+    QApplication::processEvents();
+    const QPoint under = ws->PixelView->mapFromGlobal(onScreen);
+    QCOMPARE(ws->PixelView->PixelAt(under), std::optional<QPoint>(pixel));
   }
 
   void heightFollowsWidthUntilTyped() {
