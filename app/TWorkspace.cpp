@@ -277,11 +277,13 @@ void TWorkspace::BuildPanes() {
   CaretLabel->setAccessibleName(QStringLiteral("Caret position"));
   statusBar()->addPermanentWidget(CaretLabel);
 
+  // As the panes are laid out: the find bar on top, the source on the left (list over editor),
+  // then the picture pane top to bottom.
+  setTabOrder(FindEdit, LineSpin);
+  setTabOrder(LineSpin, ArrayList);
   setTabOrder(ArrayList, Editor);
   setTabOrder(Editor, ScrollBox);
   setTabOrder(ScrollBox, Controls->FormatFilter);
-  setTabOrder(Controls->CheckSwapBytes, FindEdit);
-  setTabOrder(FindEdit, LineSpin);
 
   connect(Editor, &QsciScintilla::textChanged, this, [this] { TextChanged(); });
   connect(Editor, &QsciScintilla::cursorPositionChanged, this, [this] { Application->Run([this] { CaretMoved(); }); });

@@ -514,8 +514,27 @@ class WorkspaceTest : public QObject {
     QVERIFY(!taken);
   }
 
-  void everyControlHasAnAccessibleName() {
+  void tabOrderFollowsTheLayoutAndEveryControlHasAName() {
     auto ws = OpenWorkspace();
+    // The tab order follows the layout: find bar, list, editor, picture, reading controls.
+    const QList<QWidget*> expected{ws->FindEdit,
+                                   ws->LineSpin,
+                                   ws->ArrayList,
+                                   ws->Editor,
+                                   ws->ScrollBox,
+                                   ws->Controls->FormatFilter,
+                                   ws->Controls->ComboFormat,
+                                   ws->Controls->SpinWidth,
+                                   ws->Controls->SpinHeight,
+                                   ws->Controls->SpinStride};
+    QList<QWidget*> order;
+    QWidget* w = ws->FindEdit;
+    do {
+      if (expected.contains(w) && !order.contains(w)) order << w;
+      w = w->nextInFocusChain();
+    } while (w != ws->FindEdit);
+    for (int i = 0; i < expected.size(); ++i)
+      QVERIFY2(order.indexOf(expected[i]) == i, qPrintable(expected[i]->objectName()));
     for (QWidget* w : ws->findChildren<QWidget*>()) {
       if (!w->isVisibleTo(ws.get()) || w->focusPolicy() == Qt::NoFocus || !w->objectName().size()) continue;
       if (w->parentWidget() && qobject_cast<QAbstractSpinBox*>(w->parentWidget())) continue;  // a spin box's edit
