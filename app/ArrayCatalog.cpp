@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CSourceReader.h"
+#include "FormatCodec.h"
 #include "ImageFinder.h"
 #include "PixelFormat.h"
 
@@ -71,6 +72,11 @@ ArrayCatalog::ArrayCatalog(std::string text) : text_(std::move(text)) {
       row.Found.StrideBytes = best.Layout.StrideBytes;
       row.FormatFrom = best.FormatFrom;
       row.SizeFrom = best.SizeFrom;
+      row.Confidence = best.Confidence;
+      // The finder words every guess "inferred ..."; anything else it read in the source.
+      row.FormatStated = !row.FormatFrom.empty() && row.FormatFrom.find("inferred") == std::string::npos;
+      row.SizeStated = !row.SizeFrom.empty() && row.SizeFrom.find("inferred") == std::string::npos;
+      row.RawPixels = best.Kind == pixels::ImageKind::Raw && best.Layout.Format != nullptr;
       if (best.Kind == pixels::ImageKind::Refused) row.Problem = best.Refusal;
       kept.Best = best;
     }
@@ -116,6 +122,112 @@ pixels::DecodeResult ArrayCatalog::Decode(std::size_t row, const ArrayView& view
     candidate.Layout.StrideBytes = view.StrideBytes;
   }
   return pixels::DecodeCandidate(decls_, kept.Array, candidate);
+}
+
+std::optional<pixels::PixelLayout> ArrayCatalog::LayoutOf(std::size_t row, const ArrayView& view) const {
+  const Finding& kept = findings_.at(row);
+  const bool autoFormat = view.Format.empty() || view.Format == AutoFormat;
+  pixels::ImageCandidate candidate = kept.Best.value_or(pixels::ImageCandidate{});
+  if (autoFormat) {
+    if (!kept.Best || kept.Best->Kind != pixels::ImageKind::Raw || !kept.Best->Layout.Format) return std::nullopt;
+  } else {
+    const pixels::PixelFormat* format = pixels::FindPixelFormat(view.Format);
+    if (format == nullptr) return std::nullopt;
+    if (candidate.Kind != pixels::ImageKind::Raw) candidate = pixels::ImageCandidate{};
+    candidate.Layout.Format = format;
+    if (!format->Indexed) {
+      candidate.Layout.Palette = pixels::PaletteSource::None;
+      candidate.Layout.PaletteColours.clear();
+    } else if (candidate.Layout.Palette == pixels::PaletteSource::None) {
+      candidate.Layout.Palette = pixels::PaletteSource::InlineBgra;
+    }
+  }
+  const csource::ArrayDecl& decl = decls_.Arrays.at(static_cast<std::size_t>(rows_[row].ArrayIndex));
+  if (decl.PointerElements) return std::nullopt;
+  if (view.Width > 0) candidate.Layout.Width = view.Width;
+  if (view.Height > 0) candidate.Layout.Height = view.Height;
+  candidate.Layout.StrideBytes = view.StrideBytes;
+  return candidate.Layout;
+}
+
+pixels::ElementSpan ArrayCatalog::ElementsOf(std::size_t row) const {
+  return pixels::ElementSpan{VariantOf(row).Values, rows_.at(row).ElementBits};
+}
+
+ArrayReading ArrayCatalog::Read(std::size_t row, const ArrayView& view) const {
+  ArrayReading reading;
+  reading.Layout = LayoutOf(row, view);
+  if (!reading.Layout) {
+    reading.Result = Decode(row, view);
+    return reading;
+  }
+  const pixels::ElementSpan elements = ElementsOf(row);
+  reading.HaveBytes = elements.Values.size() * static_cast<std::size_t>(std::max(1, elements.ElementBits / 8));
+  reading.NeededBytes = pixels::NeededBytes(*reading.Layout);
+  const std::size_t rowBytes = pixels::RowBytes(*reading.Layout);
+  if (reading.NeededBytes <= reading.HaveBytes || rowBytes == 0 || !pixels::CheckLayout(*reading.Layout).empty() ||
+      reading.NeededBytes - reading.HaveBytes >= rowBytes ||
+      (elements.ElementBits != 8 && elements.ElementBits != 16 && elements.ElementBits != 32)) {
+    reading.Result = pixels::DecodePixels(elements, *reading.Layout);
+    return reading;
+  }
+  // The last row is short: drawn from the elements padded with zeros, the padded pixels then
+  // made transparent and of no element, so that nothing reads as a literal that is not there.
+  const int bytesPerElement = elements.ElementBits / 8;
+  std::vector<std::uint32_t> padded(elements.Values.begin(), elements.Values.end());
+  padded.resize((reading.NeededBytes + bytesPerElement - 1) / bytesPerElement, 0);
+  reading.Result = pixels::DecodePixels(pixels::ElementSpan{padded, elements.ElementBits}, *reading.Layout);
+  if (reading.Result.Picture) {
+    pixels::DecodedPicture& picture = *reading.Result.Picture;
+    const std::uint32_t firstMissing = static_cast<std::uint32_t>(elements.Values.size());
+    const std::size_t lastRow = picture.SourceElement.size() - static_cast<std::size_t>(picture.Image.Width);
+    for (std::size_t p = 0; p < picture.SourceElement.size(); ++p) {
+      std::uint32_t& source = picture.SourceElement[p];
+      bool missing = source != pixels::NoSourceElement && source >= firstMissing;
+      // A pixel whose first bytes are there and its last ones not is missing too.
+      if (!missing && p >= lastRow) {
+        const int x = static_cast<int>(p - lastRow);
+        missing = !ProbePixel(elements, *reading.Layout, x, picture.Image.Height - 1);
+      }
+      if (!missing) continue;
+      source = pixels::NoSourceElement;
+      picture.Image.Pixels[p] = 0;
+      ++reading.MissingPixels;
+    }
+  }
+  return reading;
+}
+
+int ArrayCatalog::FollowedHeight(std::size_t row, const ArrayView& view) const {
+  ArrayView one = view;
+  one.Height = 1;
+  if (view.Width <= 0) return 0;
+  const auto layout = LayoutOf(row, one);
+  if (!layout || layout->Format == nullptr) return 0;
+  const std::size_t rowBytes = pixels::RowBytes(*layout);
+  const std::size_t header = pixels::NeededBytes(*layout) - rowBytes;
+  const pixels::ElementSpan elements = ElementsOf(row);
+  const std::size_t have = elements.Values.size() * static_cast<std::size_t>(std::max(1, elements.ElementBits / 8));
+  if (rowBytes == 0 || have <= header) return 0;
+  const pixels::FormatCodec* codec = pixels::CodecOf(layout->Format);
+  const std::size_t rows = (have - header + rowBytes - 1) / rowBytes;
+  const std::size_t height = codec && codec->Vertical ? rows * 8 : rows;
+  return static_cast<int>(std::min<std::size_t>(height, 65535));
+}
+
+std::optional<PixelProbe> ArrayCatalog::Probe(std::size_t row, const pixels::PixelLayout& layout, int x, int y) const {
+  if (row >= rows_.size()) return std::nullopt;
+  return ProbePixel(ElementsOf(row), layout, x, y);
+}
+
+bool ArrayCatalog::StatesOtherThanRgbBytes() const {
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const ArrayRow& row = rows_[i];
+    if (!findings_[i].Best || !row.FormatStated || !row.Problem.empty()) continue;
+    if (!row.RawPixels) return true;  // a file, a GIMP header, XPM
+    if (row.Found.Format != "rgb888" || row.ElementBits != 8) return true;
+  }
+  return false;
 }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> ArrayCatalog::LiteralOf(std::size_t row,
@@ -210,6 +322,20 @@ std::optional<std::size_t> PixelOfElement(const pixels::DecodedPicture& picture,
     }
   }
   return best;
+}
+
+bool ElementsInPixelOrder(const pixels::DecodedPicture& picture) {
+  return std::is_sorted(picture.SourceElement.begin(), picture.SourceElement.end());
+}
+
+std::optional<std::size_t> PixelOfOrderedElement(const pixels::DecodedPicture& picture, std::uint32_t element) {
+  const std::vector<std::uint32_t>& sources = picture.SourceElement;
+  auto at = std::lower_bound(sources.begin(), sources.end(), element);
+  if (at != sources.end() && *at == element) return static_cast<std::size_t>(at - sources.begin());
+  if (at == sources.begin()) return std::nullopt;
+  // The nearest element before it that gives a pixel: that element's first pixel.
+  at = std::lower_bound(sources.begin(), sources.end(), *(at - 1));
+  return static_cast<std::size_t>(at - sources.begin());
 }
 
 std::string_view ByteSwappedFormat(std::string_view format) {

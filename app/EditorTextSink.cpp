@@ -2,6 +2,7 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QAccessible>
+#include <algorithm>
 
 namespace quorvel {
 
@@ -10,6 +11,13 @@ std::string_view EditorBytes(QsciScintilla* editor) {
   if (length <= 0) return {};
   const auto* bytes = reinterpret_cast<const char*>(editor->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
   return {bytes, static_cast<std::size_t>(length)};
+}
+
+void KeepTypingRoom(QsciScintilla* editor, std::size_t& room) {
+  const auto length = static_cast<std::size_t>(std::max(0, editor->length()));
+  if (length + 1024 <= room) return;
+  room = length + length / 8 + 4096;
+  editor->SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(room));
 }
 
 EditorTextSink::EditorTextSink(QsciScintilla* editor) : editor_(editor) {

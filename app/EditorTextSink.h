@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "Utf8SourceReader.h"
@@ -11,6 +12,13 @@ namespace quorvel {
 /// The editor's whole text as it holds it (UTF-8), in place: valid until the text changes. Its
 /// byte positions are the editor's positions.
 std::string_view EditorBytes(QsciScintilla* editor);
+
+/// Makes room in the editor's buffer for an eighth more text than it holds once the room made
+/// last time (room, kept by the caller, 0 at first) is nearly used up. The editor grows its
+/// buffer by a copy of the whole text when typing fills it, and after a load or a paste it has
+/// only a few bytes to spare: on a large source a key soon after would wait for that copy.
+/// Called on every change, it copies right after the load or paste instead, and then seldom.
+void KeepTypingRoom(QsciScintilla* editor, std::size_t& room);
 
 /// Puts a source into the editor as it is read: its UTF-8 pieces go straight into the
 /// editor's buffer, with no copy of the whole text on the way and none in the undo history.

@@ -16,6 +16,8 @@ ProgramArguments ProgramArguments::Parse(const std::vector<std::string>& args) {
     }
     if (options && arg == "--") {
       options = false;
+    } else if (options && arg == "--arrays") {
+      parsed.Arrays = true;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       if (parsed.Error.empty()) parsed.Error = "unknown option '" + arg + "'";
     } else if (parsed.File.empty()) {
@@ -29,6 +31,7 @@ ProgramArguments ProgramArguments::Parse(const std::vector<std::string>& args) {
 
 std::string ProgramUsage() {
   return "Usage: quorvel [options] [FILE]\n"
+         "       quorvel --arrays [FILE]\n"
          "\n"
          "Shows a texture kept in C or C++ source as a picture: paste or load a C array of\n"
          "hexadecimal literals (24-bit RGB888, one literal per colour component), press\n"
@@ -39,7 +42,14 @@ std::string ProgramUsage() {
          "C++ or header text in UTF-8 or Windows-1252, or an RTF document, whose visible\n"
          "text is used.\n"
          "\n"
+         "When FILE holds a picture its source describes in another layout than the bytes\n"
+         "[ Compile ] reads (an LVGL image, RGB565, a monochrome or indexed bitmap, XBM,\n"
+         "XPM, a PNG kept as bytes, ...), it opens in the Arrays workspace instead, which\n"
+         "shows the picture beside its source. A picture file (PNG, BMP, GIF, JPEG, PNM,\n"
+         "TGA) is offered for conversion to C source there.\n"
+         "\n"
          "Options:\n"
+         "      --arrays    open the Arrays workspace, on FILE when one is given\n"
          "  -h, --help      show this text and exit\n"
          "      --version   show the version and exit\n"
          "Qt's own options are taken as well, for example -platform NAME or -display NAME.\n"

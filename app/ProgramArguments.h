@@ -10,6 +10,7 @@ namespace quorvel {
 struct ProgramArguments {
   bool Help = false;     // -h/--help: print the usage and exit, no window
   bool Version = false;  // --version: print the version and exit, no window
+  bool Arrays = false;   // --arrays: open the Arrays workspace (on File, when given)
   std::string File;      // a source file to load at start-up, as Load From File does; empty: none
   std::string Error;     // a usage error; empty when the arguments are usable
 

@@ -21,6 +21,15 @@ void ShowMainForm();
 /// goes to the error box. False when the name is no existing file (nothing changes then).
 bool LoadStartupFile(const QString& fileName);
 
+/// True when the file is best shown in the Arrays workspace: a picture file, or a source
+/// in which the reader finds a picture whose format the source states and which [ Compile ]
+/// would not draw (anything but bytes of R, G, B). False for a name that is no file.
+bool OpensInWorkspace(const QString& fileName);
+
+/// Shows the Arrays workspace alone, on the file when one is named. An error the load raises
+/// goes to the error box; a name that is no file is said on standard error.
+void ShowWorkspaceOn(const QString& fileName);
+
 /// Destroys both windows and releases the scanned text.
 void DestroyForms();
 

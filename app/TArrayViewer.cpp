@@ -132,7 +132,8 @@ TArrayViewer::TArrayViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
   key(QKeySequence(Qt::Key_0), [this] { SetZoom(TPixelView::Fit); });
   key(QKeySequence(Qt::Key_1), [this] { SetZoom(1); });
 
-  connect(PixelView, &TPixelView::PixelHovered, this, [this](QPoint pixel) { StatusLine->setText(DescribePixel(pixel)); });
+  connect(PixelView, &TPixelView::PixelHovered, this,
+          [this](QPoint pixel) { StatusLine->setText(DescribePixel(pixel)); });
   connect(PixelView, &TPixelView::HoverLeft, this, [this] { ShowIdleStatus(); });
   connect(PixelView, &TPixelView::PixelClicked, this, [this](QPoint pixel) {
     StatusLine->setText(DescribePixel(pixel));
@@ -153,6 +154,7 @@ TArrayViewer::TArrayViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
 void TArrayViewer::ShowPicture(std::shared_ptr<const pixels::DecodedPicture> picture, const QString& caption,
                                const QString& problem) {
   picture_ = std::move(picture);
+  ordered_ = picture_ && ElementsInPixelOrder(*picture_);
   problem_ = picture_ ? QString() : problem;
   PixelView->SetPicture(picture_ ? &picture_->Image : nullptr);
   caption_ = caption;
@@ -206,7 +208,9 @@ QString TArrayViewer::DescribePixel(const QPoint& pixel) const {
 void TArrayViewer::MarkElement(std::optional<std::uint32_t> element) {
   std::optional<QPoint> pixel;
   if (element && picture_) {
-    if (const auto index = PixelOfElement(*picture_, *element)) {
+    // Every caret move asks: a large picture must not be searched pixel by pixel.
+    const auto found = ordered_ ? PixelOfOrderedElement(*picture_, *element) : PixelOfElement(*picture_, *element);
+    if (const auto index = found) {
       const int width = picture_->Image.Width;
       pixel = QPoint(static_cast<int>(*index % width), static_cast<int>(*index / width));
       // A pixel marked already that comes from the same literal stays marked (the one the user

@@ -28,7 +28,7 @@ struct LiteralPlace {
 /// element to its place, and hears which element the user clicked.
 class TArrayViewer : public QWidget {
   Q_OBJECT
-public:
+ public:
   explicit TArrayViewer(QWidget* parent = nullptr);
 
   QComboBox* ComboZoom;
@@ -65,19 +65,20 @@ public:
   void BtnSavePngClick(QObject* Sender);
   void BtnSaveBmpClick(QObject* Sender);
 
-signals:
+ signals:
   /// The user clicked the pixel that element gave.
   void ElementChosen(std::uint32_t element);
 
-protected:
+ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+ private:
   void ShowIdleStatus();
   void SyncZoomCombo();
   void UpdateTitle();
 
   std::shared_ptr<const pixels::DecodedPicture> picture_;
+  bool ordered_ = false;  // picture_'s elements in pixel order: found by a binary search
   QString problem_;
   QString caption_;
 };

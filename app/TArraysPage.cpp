@@ -1,13 +1,14 @@
 #include "TArraysPage.h"
 
-#include <QHeaderView>
 #include <Qsci/qsciscintilla.h>
+#include <QHeaderView>
 #include <exception>
 #include <new>
 
 #include "EditorTextSink.h"
 #include "PixelFormat.h"
 #include "TApplication.h"
+#include "TWorkspace.h"
 
 namespace quorvel {
 
@@ -15,6 +16,12 @@ namespace {
 
 /// How long typing must pause before the list is read again.
 constexpr int RefreshDelayMs = 300;
+/// Unwatched, the list is still read for the tab's count, after a longer pause and only for
+/// a source small enough that taking its text costs the typing nothing.
+constexpr int UnwatchedDelayMs = 1000;
+constexpr int UnwatchedMaxBytes = 4 << 20;
+constexpr int ThumbnailSide = 48;
+constexpr std::size_t MaxThumbnailElements = 1 << 18;
 constexpr int MaxSide = 65535;
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, QWidget* buddy, const QRect& bounds) {
@@ -45,7 +52,7 @@ TArraysPage::TArraysPage(QsciScintilla* editor, QWidget* parent) : QWidget(paren
   ArrayList = new QTreeWidget(this);
   ArrayList->setObjectName(QStringLiteral("ArrayList"));
   ArrayList->setAccessibleName(QStringLiteral("Arrays in the source"));
-  ArrayList->setGeometry(0, 0, 521, 168);
+  ArrayList->setGeometry(0, 0, 465, 168);
   ArrayList->setRootIsDecorated(false);
   ArrayList->setUniformRowHeights(true);
   ArrayList->setAllColumnsShowFocus(true);
@@ -64,13 +71,16 @@ TArraysPage::TArraysPage(QsciScintilla* editor, QWidget* parent) : QWidget(paren
   ComboArrayFormat->setItemData(0, QStringLiteral("As the source says or the finder guessed"), Qt::ToolTipRole);
   for (const pixels::PixelFormat& format : pixels::AllPixelFormats()) {
     ComboArrayFormat->addItem(QString::fromLatin1(format.Name.data(), static_cast<qsizetype>(format.Name.size())));
-    ComboArrayFormat->setItemData(ComboArrayFormat->count() - 1,
-                                  QString::fromUtf8(format.Summary.data(), static_cast<qsizetype>(format.Summary.size())),
-                                  Qt::ToolTipRole);
+    ComboArrayFormat->setItemData(
+        ComboArrayFormat->count() - 1,
+        QString::fromUtf8(format.Summary.data(), static_cast<qsizetype>(format.Summary.size())), Qt::ToolTipRole);
   }
-  SpinArrayWidth = MakeSpin(this, "SpinArrayWidth", QStringLiteral("Width in pixels"), MaxSide, QRect(244, 174, 70, 23));
-  SpinArrayHeight = MakeSpin(this, "SpinArrayHeight", QStringLiteral("Height in pixels"), MaxSide, QRect(376, 174, 70, 23));
-  SpinArrayStride = MakeSpin(this, "SpinArrayStride", QStringLiteral("Row stride in bytes"), 1 << 30, QRect(58, 202, 130, 23));
+  SpinArrayWidth =
+      MakeSpin(this, "SpinArrayWidth", QStringLiteral("Width in pixels"), MaxSide, QRect(244, 174, 70, 23));
+  SpinArrayHeight =
+      MakeSpin(this, "SpinArrayHeight", QStringLiteral("Height in pixels"), MaxSide, QRect(376, 174, 70, 23));
+  SpinArrayStride =
+      MakeSpin(this, "SpinArrayStride", QStringLiteral("Row stride in bytes"), 1 << 30, QRect(58, 202, 130, 23));
   SpinArrayStride->setSpecialValueText(QStringLiteral("packed"));
   SpinArrayStride->setToolTip(QStringLiteral("Bytes from one row's start to the next; packed: no padding"));
   MakeLabel(this, QStringLiteral("&Format :"), ComboArrayFormat, QRect(0, 174, 54, 23));
@@ -91,7 +101,19 @@ TArraysPage::TArraysPage(QsciScintilla* editor, QWidget* parent) : QWidget(paren
   LabelArrayStatus = new QLabel(this);
   LabelArrayStatus->setObjectName(QStringLiteral("LabelArrayStatus"));
   LabelArrayStatus->setAccessibleName(QStringLiteral("Arrays status"));
-  LabelArrayStatus->setGeometry(8, 230, 513, 19);
+  LabelArrayStatus->setGeometry(8, 230, 356, 19);
+
+  ArrayThumbnail = new QLabel(this);
+  ArrayThumbnail->setObjectName(QStringLiteral("ArrayThumbnail"));
+  ArrayThumbnail->setAccessibleName(QStringLiteral("Picture of the chosen array"));
+  ArrayThumbnail->setGeometry(469, 0, 52, 52);
+  ArrayThumbnail->setAlignment(Qt::AlignCenter);
+  ArrayThumbnail->setFrameShape(QFrame::Box);
+  BtnOpenWorkspace = new QPushButton(QStringLiteral("Open in w&orkspace"), this);
+  BtnOpenWorkspace->setObjectName(QStringLiteral("BtnOpenWorkspace"));
+  BtnOpenWorkspace->setAccessibleName(QStringLiteral("Open in the Arrays workspace"));
+  BtnOpenWorkspace->setToolTip(QStringLiteral("The source in a resizable window beside its pictures"));
+  BtnOpenWorkspace->setGeometry(368, 227, 153, 25);
 
   setTabOrder(ArrayList, ComboArrayFormat);
   setTabOrder(ComboArrayFormat, SpinArrayWidth);
@@ -99,6 +121,7 @@ TArraysPage::TArraysPage(QsciScintilla* editor, QWidget* parent) : QWidget(paren
   setTabOrder(SpinArrayHeight, SpinArrayStride);
   setTabOrder(SpinArrayStride, BtnSwapBytes);
   setTabOrder(BtnSwapBytes, BtnViewArray);
+  setTabOrder(BtnViewArray, BtnOpenWorkspace);
 
   const auto bind = [this](auto* control, auto signal, void (TArraysPage::*handler)(QObject*)) {
     connect(control, signal, this, [this, control, handler] { Application->Run([&] { (this->*handler)(control); }); });
@@ -111,7 +134,9 @@ TArraysPage::TArraysPage(QsciScintilla* editor, QWidget* parent) : QWidget(paren
   bind(SpinArrayStride, &QSpinBox::valueChanged, &TArraysPage::ArrayViewChange);
   bind(BtnSwapBytes, &QPushButton::clicked, &TArraysPage::BtnSwapBytesClick);
   bind(BtnViewArray, &QPushButton::clicked, &TArraysPage::BtnViewArrayClick);
+  bind(BtnOpenWorkspace, &QPushButton::clicked, &TArraysPage::BtnOpenWorkspaceClick);
 
+  snapshot_ = new TEditorSnapshot(editor_, this);
   refreshTimer_.setSingleShot(true);
   connect(&refreshTimer_, &QTimer::timeout, this, [this] { Application->Run([this] { StartRefresh(); }); });
   connect(editor_, &QsciScintilla::textChanged, this, [this] { Application->Run([this] { EditorTextChanged(); }); });
@@ -154,19 +179,45 @@ void TArraysPage::showEvent(QShowEvent* event) {
 
 void TArraysPage::EditorTextChanged() {
   ++revision_;
-  if (Watched()) refreshTimer_.start(RefreshDelayMs);
+  KeepTypingRoom(editor_, typingRoom_);
+  if (Watched())
+    refreshTimer_.start(RefreshDelayMs);
+  else if (editor_->length() <= UnwatchedMaxBytes)
+    refreshTimer_.start(UnwatchedDelayMs);
 }
 
 void TArraysPage::StartRefresh() {
-  if (working_) return;  // the reading in progress starts the next one when it ends
+  if (working_ || snapshot_->Taking()) return;  // the reading in progress starts the next one when it ends
   if (worker_.joinable()) worker_.join();
   const std::uint64_t revision = revision_;
-  std::string text(EditorBytes(editor_));
-  worker_ = std::thread([this, text = std::move(text), revision]() mutable {
+  LabelArrayStatus->setText(QStringLiteral("Reading the arrays of the source ..."));
+  // A change to the text abandons a copy being taken: the next pause in typing reads again.
+  snapshot_->Take([this, revision](std::string text) { ReadInBackground(std::move(text), revision); });
+}
+
+void TArraysPage::ReadInBackground(std::string text, std::uint64_t revision) {
+  // What the viewer shows is drawn in the background too: the GUI thread only swaps it in.
+  std::optional<Prepared> wanted;
+  if (ArrayViewer && ArrayViewer->isVisible())
+    if (const auto row = ChosenRow()) wanted = Prepared{catalog_->Rows()[*row].Name, CurrentView(), nullptr, {}};
+  if (worker_.joinable()) worker_.join();  // ended: none starts while a copy is taken
+  working_ = true;
+  worker_ = std::thread([this, text = std::move(text), revision, wanted, retired = std::move(retired_)]() mutable {
+    retired.clear();
     std::shared_ptr<const ArrayCatalog> catalog;
     std::string error;
     try {
       catalog = std::make_shared<const ArrayCatalog>(std::move(text));
+      if (wanted)
+        for (std::size_t i = 0; i < catalog->Rows().size(); ++i) {
+          if (catalog->Rows()[i].Name != wanted->Name) continue;
+          pixels::DecodeResult drawn = catalog->Decode(i, wanted->View);
+          if (drawn.Picture)
+            wanted->Picture = std::make_shared<const pixels::DecodedPicture>(std::move(*drawn.Picture));
+          else
+            wanted->Problem = drawn.Error;
+          break;
+        }
     } catch (const std::bad_alloc&) {
       error = "Out of memory";
     } catch (const std::exception& e) {
@@ -174,24 +225,30 @@ void TArraysPage::StartRefresh() {
     }
     QMetaObject::invokeMethod(
         this,
-        [this, catalog, revision, error] {
+        [this, catalog, revision, error, wanted] {
           working_ = false;
+          prepared_ = wanted;
           Application->Run([&] {
-            if (catalog) ApplyCatalog(catalog, revision);
-            else LabelArrayStatus->setText(QStringLiteral("The source could not be read: ") + Text(error));
+            if (catalog)
+              ApplyCatalog(catalog, revision);
+            else
+              LabelArrayStatus->setText(QStringLiteral("The source could not be read: ") + Text(error));
           });
-          if (viewWanted_) Application->Run([this] { BtnViewArrayClick(BtnViewArray); });
-          else if (revision != revision_ && Watched()) refreshTimer_.start(RefreshDelayMs);
+          if (viewWanted_)
+            Application->Run([this] { BtnViewArrayClick(BtnViewArray); });
+          else if (revision != revision_ && Watched())
+            refreshTimer_.start(RefreshDelayMs);
+          else if (revision != revision_ && editor_->length() <= UnwatchedMaxBytes)
+            refreshTimer_.start(UnwatchedDelayMs);
         },
         Qt::QueuedConnection);
   });
-  working_ = true;
-  LabelArrayStatus->setText(QStringLiteral("Reading the arrays of the source ..."));
 }
 
 void TArraysPage::ApplyCatalog(std::shared_ptr<const ArrayCatalog> catalog, std::uint64_t revision) {
   std::string chosenName;
   if (const auto row = ChosenRow()) chosenName = catalog_->Rows()[*row].Name;
+  if (catalog_) retired_.push_back(std::move(catalog_));
   catalog_ = std::move(catalog);
   catalogRevision_ = revision;
 
@@ -240,9 +297,10 @@ void TArraysPage::ApplyCatalog(std::shared_ptr<const ArrayCatalog> catalog, std:
   filling_ = false;
 
   const std::size_t count = catalog_->Rows().size();
-  LabelArrayStatus->setText(count == 0 ? QStringLiteral("No array in the source.")
+  LabelArrayStatus->setText(count == 0   ? QStringLiteral("No array in the source.")
                             : count == 1 ? QStringLiteral("1 array in the source.")
                                          : QStringLiteral("%1 arrays in the source.").arg(count));
+  ShowThumbnail();
   // The picture's row number is of the old list: draw again, or forget it.
   if (chosen && ArrayViewer && ArrayViewer->isVisible()) {
     Redraw();
@@ -258,7 +316,8 @@ void TArraysPage::ApplyCatalog(std::shared_ptr<const ArrayCatalog> catalog, std:
 QString TArraysPage::EffectiveFormat() const {
   const QString chosen = ComboArrayFormat->currentText();
   const auto row = ChosenRow();
-  if (chosen == QLatin1String(AutoFormat.data(), AutoFormat.size()) && row) return Text(catalog_->Rows()[*row].Found.Format);
+  if (chosen == QLatin1String(AutoFormat.data(), AutoFormat.size()) && row)
+    return Text(catalog_->Rows()[*row].Found.Format);
   return chosen;
 }
 
@@ -280,6 +339,7 @@ void TArraysPage::ArrayListChange(QObject* Sender) {
   if (!row) return;
   FillControls(catalog_->Rows()[*row]);
   ArrayListClick(Sender);
+  ShowThumbnail();
   Redraw();
 }
 
@@ -303,7 +363,36 @@ void TArraysPage::BtnSwapBytesClick(QObject*) {
   ComboArrayFormat->setCurrentText(QString::fromLatin1(partner.data(), static_cast<qsizetype>(partner.size())));
 }
 
+int TArraysPage::PictureCount() const {
+  if (!catalog_) return 0;
+  int count = 0;
+  for (const ArrayRow& row : catalog_->Rows()) count += row.Problem.empty() && !row.Found.Format.empty();
+  return count;
+}
+
+void TArraysPage::ShowThumbnail() {
+  ArrayThumbnail->clear();
+  const auto row = ChosenRow();
+  // A large picture is not drawn twice on the GUI thread for a stamp: the viewer shows it.
+  if (!row || catalog_->Rows()[*row].Count > MaxThumbnailElements) return;
+  const pixels::DecodeResult drawn = catalog_->Decode(*row, ArrayView{std::string(AutoFormat)});
+  if (!drawn.Picture) return;
+  const pixels::PixelImage& image = drawn.Picture->Image;
+  const QImage wrapped(reinterpret_cast<const uchar*>(image.Pixels.data()), image.Width, image.Height,
+                       static_cast<qsizetype>(image.Width) * 4, QImage::Format_RGBA8888);
+  ArrayThumbnail->setPixmap(
+      QPixmap::fromImage(wrapped.scaled(ThumbnailSide, ThumbnailSide, Qt::KeepAspectRatio, Qt::FastTransformation)));
+}
+
+void TArraysPage::BtnOpenWorkspaceClick(QObject*) {
+  TWorkspace* workspace = ShowWorkspace();
+  if (!workspace->MayDropSource()) return;
+  const std::string_view text = EditorBytes(editor_);
+  workspace->SetSource(QByteArray(text.data(), static_cast<qsizetype>(text.size())), QString());
+}
+
 void TArraysPage::Redraw() {
+  if (picture_) retired_.push_back(std::move(picture_));
   picture_.reset();
   const auto row = ChosenRow();
   pictureRow_ = row;
@@ -311,14 +400,22 @@ void TArraysPage::Redraw() {
   QString caption;
   if (row) {
     const ArrayRow& chosen = catalog_->Rows()[*row];
-    pixels::DecodeResult result = catalog_->Decode(*row, CurrentView());
+    const ArrayView view = CurrentView();
+    pixels::DecodeResult result;
+    if (prepared_ && prepared_->Name == chosen.Name && prepared_->View.Format == view.Format &&
+        prepared_->View.Width == view.Width && prepared_->View.Height == view.Height &&
+        prepared_->View.StrideBytes == view.StrideBytes) {
+      picture_ = prepared_->Picture;
+      result.Error = prepared_->Problem;
+    } else {
+      result = catalog_->Decode(*row, view);
+    }
+    prepared_.reset();
     caption = Text(chosen.Name);
-    if (result.Picture) {
-      picture_ = std::make_shared<const pixels::DecodedPicture>(std::move(*result.Picture));
-      LabelArrayStatus->setText(QStringLiteral("%1: %2 x %3 pixels")
-                                    .arg(caption)
-                                    .arg(picture_->Image.Width)
-                                    .arg(picture_->Image.Height));
+    if (result.Picture) picture_ = std::make_shared<const pixels::DecodedPicture>(std::move(*result.Picture));
+    if (picture_) {
+      LabelArrayStatus->setText(
+          QStringLiteral("%1: %2 x %3 pixels").arg(caption).arg(picture_->Image.Width).arg(picture_->Image.Height));
     } else {
       problem = Text(result.Error);
       LabelArrayStatus->setText(caption + QStringLiteral(": ") + problem);
@@ -340,6 +437,7 @@ void TArraysPage::BtnViewArrayClick(QObject*) {
     }
     // Asked for now: read the text here rather than wait for the pause in typing.
     refreshTimer_.stop();
+    snapshot_->Abandon();
     ApplyCatalog(std::make_shared<const ArrayCatalog>(std::string(EditorBytes(editor_))), revision_);
   }
   if (!ChosenRow()) {
@@ -351,9 +449,8 @@ void TArraysPage::BtnViewArrayClick(QObject*) {
     ArrayViewer->PlaceOfElement = [this](std::uint32_t element) -> std::optional<LiteralPlace> {
       return pictureRow_ ? PlaceOf(*pictureRow_, element) : std::nullopt;
     };
-    connect(ArrayViewer, &TArrayViewer::ElementChosen, this, [this](std::uint32_t element) {
-      Application->Run([&] { ChooseElement(element); });
-    });
+    connect(ArrayViewer, &TArrayViewer::ElementChosen, this,
+            [this](std::uint32_t element) { Application->Run([&] { ChooseElement(element); }); });
   }
   ArrayViewer->show();
   ArrayViewer->raise();

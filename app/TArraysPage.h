@@ -12,9 +12,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ArrayCatalog.h"
 #include "TArrayViewer.h"
+#include "TEditorSnapshot.h"
 
 class QsciScintilla;
 
@@ -26,7 +28,7 @@ namespace quorvel {
 /// page or the viewer), so typing into a large source never waits for it.
 class TArraysPage : public QWidget {
   Q_OBJECT
-public:
+ public:
   /// Columns of ArrayList.
   enum Column { ColName, ColLine, ColType, ColCount, ColFormat, ColSize, ColFrom, ColumnCount };
 
@@ -41,6 +43,10 @@ public:
   QPushButton* BtnSwapBytes;
   QPushButton* BtnViewArray;
   QLabel* LabelArrayStatus;
+  /// The chosen array's picture, small.
+  QLabel* ArrayThumbnail;
+  /// Opens the Arrays workspace on the editor's text.
+  QPushButton* BtnOpenWorkspace;
   /// Created by the first View Array; a window of its own.
   TArrayViewer* ArrayViewer = nullptr;
 
@@ -60,36 +66,55 @@ public:
   void ArrayViewChange(QObject* Sender);
   void BtnSwapBytesClick(QObject* Sender);
   void BtnViewArrayClick(QObject* Sender);
+  void BtnOpenWorkspaceClick(QObject* Sender);
 
-signals:
+  /// The number of arrays that hold a picture in the last reading (0 before the first).
+  int PictureCount() const;
+
+ signals:
   /// A new reading of the text is in the list.
   void Refreshed();
   /// A literal was selected for the user to see: the editor's page should come to the front.
   void EditorWanted();
 
-protected:
+ protected:
   void showEvent(QShowEvent* event) override;
 
-private:
+ private:
   void EditorTextChanged();
   void EditorCaretMoved();
   void ChooseElement(std::uint32_t element);
   bool Watched() const;
   void StartRefresh();
   void ApplyCatalog(std::shared_ptr<const ArrayCatalog> catalog, std::uint64_t revision);
+  void ReadInBackground(std::string text, std::uint64_t revision);
   void FillControls(const ArrayRow& row);
   void Redraw();
+  void ShowThumbnail();
   std::optional<LiteralPlace> PlaceOf(std::size_t row, std::uint32_t element) const;
 
   QsciScintilla* editor_;
   QTimer refreshTimer_;
   std::uint64_t revision_ = 1;         // counts the editor's text changes
+  std::size_t typingRoom_ = 0;         // the editor's buffer room last made (KeepTypingRoom)
   std::uint64_t catalogRevision_ = 0;  // the revision catalog_ was read from
   std::shared_ptr<const ArrayCatalog> catalog_;
+  TEditorSnapshot* snapshot_;
+  /// The chosen array drawn by the reading in the background, for the viewer to show as it is.
+  struct Prepared {
+    std::string Name;
+    ArrayView View;
+    std::shared_ptr<const pixels::DecodedPicture> Picture;
+    std::string Problem;
+  };
+  std::optional<Prepared> prepared_;
+  /// Readings and pictures replaced on screen, freed by the next reading in the background:
+  /// a large one takes longer to give back than a key may wait.
+  std::vector<std::shared_ptr<const void>> retired_;
   std::thread worker_;
   bool working_ = false;
   bool viewWanted_ = false;  // [ View Array ] waits for the reading in progress
-  bool filling_ = false;  // controls being set by the program, not the user
+  bool filling_ = false;     // controls being set by the program, not the user
   std::shared_ptr<const pixels::DecodedPicture> picture_;
   std::optional<std::size_t> pictureRow_;
 };

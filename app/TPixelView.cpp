@@ -1,6 +1,7 @@
 #include "TPixelView.h"
 
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -50,6 +51,7 @@ void TPixelView::SetPicture(const pixels::PixelImage* image) {
                    .convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     }
   }
+  shrunk_ = QImage();
   if (marked_ && !QRect(QPoint(0, 0), image_.size()).contains(*marked_)) marked_.reset();
   ApplySize();
   update();
@@ -132,17 +134,40 @@ void TPixelView::SetMarkedPixel(std::optional<QPoint> pixel) {
   if (marked_) update(PixelRect(*marked_).adjusted(-3, -3, 3, 3));
 }
 
+void TPixelView::SetHoverPixel(std::optional<QPoint> pixel) {
+  if (pixel && !QRect(QPoint(0, 0), image_.size()).contains(*pixel)) pixel.reset();
+  if (hover_ == pixel) return;
+  if (hover_) update(PixelRect(*hover_).adjusted(-3, -3, 3, 3));
+  hover_ = pixel;
+  if (hover_) update(PixelRect(*hover_).adjusted(-3, -3, 3, 3));
+}
+
+void TPixelView::SetGridShown(bool shown) {
+  grid_ = shown;
+  update();
+}
+
+void TPixelView::SetCheckerShown(bool shown) {
+  checkerShown_ = shown;
+  update();
+}
+
 void TPixelView::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   const QRect exposed = event->rect();
   p.fillRect(exposed, palette().color(QPalette::Window));
   if (image_.isNull()) return;
   const QRect shown = rect() & exposed;
-  p.fillRect(shown, QBrush(checker_));
+  if (checkerShown_)
+    p.fillRect(shown, QBrush(checker_));
+  else
+    p.fillRect(shown, palette().color(QPalette::Base));
   const double s = Scale();
   if (s < 1) {
-    // Shrunk: nearest neighbour as well (no smoothing hint), the whole picture into the widget.
-    p.drawImage(QRectF(0, 0, width(), height()), image_);
+    // Shrunk: nearest neighbour as well, the whole picture into the widget. Shrunk once per
+    // size: drawn scaled, a large picture would be converted whole at every paint.
+    if (shrunk_.size() != size()) shrunk_ = image_.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    p.drawImage(QPoint(0, 0), shrunk_);
   } else {
     const int z = static_cast<int>(s);
     const int x0 = shown.left() / z, y0 = shown.top() / z;
@@ -150,12 +175,18 @@ void TPixelView::paintEvent(QPaintEvent* event) {
     const int y1 = std::min(image_.height(), shown.bottom() / z + 1);
     if (x1 > x0 && y1 > y0) {
       p.drawImage(QRect(x0 * z, y0 * z, (x1 - x0) * z, (y1 - y0) * z), image_, QRect(x0, y0, x1 - x0, y1 - y0));
-      if (z >= GridFromZoom) {
+      if (grid_ && z >= GridFromZoom) {
         p.setPen(QPen(QColor(128, 128, 128, 160), 0));
         for (int x = x0; x <= x1; ++x) p.drawLine(x * z, y0 * z, x * z, y1 * z);
         for (int y = y0; y <= y1; ++y) p.drawLine(x0 * z, y * z, x1 * z, y * z);
       }
     }
+  }
+  if (hover_ && hover_ != marked_) {
+    const QRect r = PixelRect(*hover_);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(255, 255, 255, 200), 1, Qt::DotLine));
+    p.drawRect(r.adjusted(-1, -1, 0, 0));
   }
   if (marked_) {
     // Black outside, white inside: visible on any colour.
@@ -169,8 +200,10 @@ void TPixelView::paintEvent(QPaintEvent* event) {
 }
 
 void TPixelView::mouseMoveEvent(QMouseEvent* event) {
-  if (const auto pixel = PixelAt(event->position().toPoint())) emit PixelHovered(*pixel);
-  else emit HoverLeft();
+  if (const auto pixel = PixelAt(event->position().toPoint()))
+    emit PixelHovered(*pixel);
+  else
+    emit HoverLeft();
 }
 
 void TPixelView::mousePressEvent(QMouseEvent* event) {
@@ -180,9 +213,25 @@ void TPixelView::mousePressEvent(QMouseEvent* event) {
 
 void TPixelView::leaveEvent(QEvent*) { emit HoverLeft(); }
 
+bool TPixelView::event(QEvent* event) {
+  if (event->type() != QEvent::NativeGesture) return QWidget::event(event);
+  const auto* gesture = static_cast<QNativeGestureEvent*>(event);
+  if (gesture->gestureType() == Qt::BeginNativeGesture) pinch_ = 0;
+  if (gesture->gestureType() != Qt::ZoomNativeGesture) return QWidget::event(event);
+  wheelPosition_ = gesture->position().toPoint();
+  pinch_ += gesture->value();
+  const int steps = static_cast<int>(pinch_ / 0.25);
+  if (steps != 0) {
+    pinch_ -= steps * 0.25;
+    emit ZoomStepped(steps);
+  }
+  return true;
+}
+
 void TPixelView::wheelEvent(QWheelEvent* event) {
   if (!(event->modifiers() & Qt::ControlModifier)) return event->ignore();  // the scroll area scrolls
   event->accept();
+  wheelPosition_ = event->position().toPoint();
   wheelAngle_ += event->angleDelta().y();
   const int steps = wheelAngle_ / 120;
   if (steps == 0) return;

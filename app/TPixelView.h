@@ -14,7 +14,7 @@ namespace quorvel {
 /// shrinks the picture where even 1x does not fit.
 class TPixelView : public QWidget {
   Q_OBJECT
-public:
+ public:
   /// The zoom steps: 1x to 32x.
   static constexpr int Zooms[] = {1, 2, 3, 4, 6, 8, 12, 16, 24, 32};
   static constexpr int Fit = 0;
@@ -45,30 +45,47 @@ public:
 
   void SetMarkedPixel(std::optional<QPoint> pixel);
   std::optional<QPoint> MarkedPixel() const { return marked_; }
+  /// The pixel under the mouse, outlined more lightly than the marked one.
+  void SetHoverPixel(std::optional<QPoint> pixel);
+  std::optional<QPoint> HoverPixel() const { return hover_; }
 
-signals:
+  /// The pixel grid (from GridFromZoom on) and the checkerboard under transparent pixels.
+  void SetGridShown(bool shown);
+  void SetCheckerShown(bool shown);
+  /// Where the last Ctrl + wheel turn happened, in this widget's coordinates.
+  QPoint WheelPosition() const { return wheelPosition_; }
+
+ signals:
   void PixelHovered(QPoint pixel);
   void HoverLeft();
   void PixelClicked(QPoint pixel);
-  /// Ctrl + wheel: +1 per notch towards the user's "zoom in", -1 away.
+  /// Ctrl + wheel: +1 per notch towards the user's "zoom in", -1 away; a touchpad's pinch
+  /// likewise, a step per quarter of the size it asks for.
   void ZoomStepped(int steps);
 
-protected:
+ protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  bool event(QEvent* event) override;
 
-private:
+ private:
   void ApplySize();
 
-  QImage image_;  // the picture's own pixels when opaque, else a premultiplied copy
+  QImage image_;   // the picture's own pixels when opaque, else a premultiplied copy
+  QImage shrunk_;  // image_ at the widget's size where Fit shrinks it, made once per size
   int zoom_ = Fit;
   QSize fitArea_{256, 256};
   std::optional<QPoint> marked_;
+  std::optional<QPoint> hover_;
+  bool grid_ = true;
+  bool checkerShown_ = true;
+  QPoint wheelPosition_;
   QPixmap checker_;
   int wheelAngle_ = 0;
+  double pinch_ = 0;  // a pinch's zoom not yet made a step
 };
 
 }  // namespace quorvel

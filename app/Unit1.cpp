@@ -289,6 +289,11 @@ void TMForm::BuildLayout() {
   TabSheet4->setFont(PixelFont(QStringLiteral("MS Sans Serif"), 12));
   PageControl->addTab(TabSheet4, QStringLiteral("Arrays"));
   connect(TabSheet4, &TArraysPage::EditorWanted, this, [this] { ShowPage(1); });
+  // The tab says how many pictures the source holds, so that they are found without looking.
+  connect(TabSheet4, &TArraysPage::Refreshed, this, [this] {
+    const int count = TabSheet4->PictureCount();
+    PageControl->setTabText(3, count > 0 ? QStringLiteral("Arrays (%1)").arg(count) : QStringLiteral("Arrays"));
+  });
 
   // Files dropped anywhere on the window, the editor included, load as Load From File does.
   setAcceptDrops(true);

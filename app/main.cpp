@@ -1,10 +1,10 @@
+#include <unistd.h>
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "ProgramArguments.h"
@@ -25,7 +25,8 @@ bool argumentNamesPlatform = false;
   const char* display = std::getenv("DISPLAY");
   std::string what;
   if (argumentNamesPlatform || (platform && *platform))
-    what = "the Qt platform " + std::string(platform && *platform ? platform : "named by -platform") + " could not start";
+    what =
+        "the Qt platform " + std::string(platform && *platform ? platform : "named by -platform") + " could not start";
   else if (display && *display)
     what = "the X display " + std::string(display) + " cannot be reached";
   else
@@ -70,8 +71,15 @@ int main(int argc, char** argv) {
   }
   quorvel::InitializeApplication();
   quorvel::CreateForms();
-  quorvel::ShowMainForm();
-  if (!args.File.empty()) {
+  const QString startFile = QFile::decodeName(args.File.c_str());
+  const bool toWorkspace = args.Arrays || (!args.File.empty() && quorvel::OpensInWorkspace(startFile));
+  if (toWorkspace) {
+    // A C image the Compile path would not draw, or asked for: the workspace alone.
+    quorvel::ShowWorkspaceOn(startFile);
+  } else {
+    quorvel::ShowMainForm();
+  }
+  if (!args.File.empty() && !toWorkspace) {
     // Loaded once the event loop runs, so that an error box has the main window to stand on.
     const QString file = QFile::decodeName(args.File.c_str());
     QTimer::singleShot(0, quorvel::MForm, [file] {

@@ -103,6 +103,13 @@ class ArrayCatalogTest : public QObject {
     QVERIFY2(decoded.Picture, decoded.Error.c_str());
     const auto found = PixelOfElement(*decoded.Picture, static_cast<std::uint32_t>(element));
     QCOMPARE(found ? static_cast<int>(*found) : -1, pixel);
+    // Where the elements come in pixel order, the quick search finds the same pixel.
+    if (ElementsInPixelOrder(*decoded.Picture)) {
+      const auto quick = PixelOfOrderedElement(*decoded.Picture, static_cast<std::uint32_t>(element));
+      QCOMPARE(quick ? static_cast<int>(*quick) : -1, pixel);
+    } else {
+      QCOMPARE(format, QStringLiteral("mono-vertical"));  // the one layout out of order
+    }
   }
 
   void byteSwappedPartners() {

@@ -1,4 +1,5 @@
 // The Arrays page, the array viewer and file drops, driven through the real windows.
+#include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -7,11 +8,11 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QUrl>
-#include <Qsci/qsciscintilla.h>
 
 #include "GuiFixture.h"
 #include "TApplication.h"
 #include "TArraysPage.h"
+#include "TWorkspace.h"
 #include "Unit1.h"
 
 using namespace quorvel;
@@ -108,7 +109,7 @@ QString WriteTemp(const QString& name, const QByteArray& bytes) {
 
 class ArraysPageTest : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void initTestCase() { GuiFixture::InitOnce(); }
   void init() { GuiFixture::StartForms(); }
   void cleanup() { GuiFixture::StopForms(); }
@@ -119,9 +120,9 @@ private slots:
     MForm->PageControl->setCurrentIndex(ArraysPageIndex);
     // Every control inside the page's client area, with a name a screen reader can say.
     const QRect page = Page()->rect();
-    for (QWidget* w : std::initializer_list<QWidget*>{Page()->ArrayList, Page()->ComboArrayFormat, Page()->SpinArrayWidth,
-                                                      Page()->SpinArrayHeight, Page()->SpinArrayStride,
-                                                      Page()->BtnSwapBytes, Page()->BtnViewArray}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             Page()->ArrayList, Page()->ComboArrayFormat, Page()->SpinArrayWidth, Page()->SpinArrayHeight,
+             Page()->SpinArrayStride, Page()->BtnSwapBytes, Page()->BtnViewArray}) {
       QVERIFY2(page.contains(w->geometry()), qPrintable(w->objectName()));
       QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
       QVERIFY2(w->focusPolicy() & Qt::TabFocus, qPrintable(w->objectName()));
@@ -258,7 +259,8 @@ private slots:
   }
 
   void zoomCheckerboardAndGrid() {
-    GuiFixture::SetSource(QStringLiteral("const uint32_t px[4] = { 0xFFFF0000, 0x00000000, 0x8000FF00, 0xFF0000FF };\n"));
+    GuiFixture::SetSource(
+        QStringLiteral("const uint32_t px[4] = { 0xFFFF0000, 0x00000000, 0x8000FF00, 0xFF0000FF };\n"));
     ShowArraysPage();
     Choose(QStringLiteral("px"), QStringLiteral("argb8888"), 2, 2);
     TArrayViewer* viewer = OpenViewer();
@@ -315,17 +317,21 @@ private slots:
     QTest::addColumn<QString>("caretAt");  // where the caret goes next
     QTest::addColumn<QPoint>("marked");    // the pixel that marks
     const QString three = QString::fromLatin1(kThreeArrays);
-    QTest::newRow("bytes") << three << "bytes_img" << "rgb888" << QSize(2, 2) << QPoint(1, 1) << "0x30"
+    QTest::newRow("bytes") << three << "bytes_img"
+                           << "rgb888" << QSize(2, 2) << QPoint(1, 1) << "0x30"
                            << "0x21" << QPoint(0, 1);
-    QTest::newRow("words") << three << "words_img" << "rgb565" << QSize(2, 2) << QPoint(0, 1) << "0x001F"
+    QTest::newRow("words") << three << "words_img"
+                           << "rgb565" << QSize(2, 2) << QPoint(0, 1) << "0x001F"
                            << "0x07E0" << QPoint(1, 0);
-    QTest::newRow("string") << three << "string_img" << "gray8" << QSize(3, 2) << QPoint(2, 1) << "\\101"
+    QTest::newRow("string") << three << "string_img"
+                            << "gray8" << QSize(3, 2) << QPoint(2, 1) << "\\101"
                             << "ab" << QPoint(0, 1);
     // An array of strings drawn as found: XPM, one string a row, each pixel from its row's string.
     QTest::newRow("xpm strings") << "static char *tiny_xpm[] = {\n\"2 2 2 1\",\n\"a c #FF0000\",\n"
                                     "\"b c #0000FF\",\n\"ab\",\n\"ba\"};\n"
-                                 << "tiny_xpm" << "auto" << QSize(2, 2) << QPoint(1, 1) << "\"ba\"" << "\"ab\""
-                                 << QPoint(0, 0);
+                                 << "tiny_xpm"
+                                 << "auto" << QSize(2, 2) << QPoint(1, 1) << "\"ba\""
+                                 << "\"ab\"" << QPoint(0, 0);
   }
   void pixelToLiteralAndCaretToPixel() {
     QFETCH(QString, source);
@@ -367,7 +373,8 @@ private slots:
   }
 
   void savesWhatItShows() {
-    GuiFixture::SetSource(QStringLiteral("const uint32_t px[4] = { 0xFFFF0000, 0x00000000, 0x8000FF00, 0xFF0000FF };\n"));
+    GuiFixture::SetSource(
+        QStringLiteral("const uint32_t px[4] = { 0xFFFF0000, 0x00000000, 0x8000FF00, 0xFF0000FF };\n"));
     ShowArraysPage();
     Choose(QStringLiteral("px"), QStringLiteral("argb8888"), 2, 2);
     TArrayViewer* viewer = OpenViewer();
@@ -392,7 +399,10 @@ private slots:
     QCOMPARE(bytes.left(2), QByteArray("BM"));
     QCOMPARE(static_cast<unsigned char>(bytes[28]), 32);  // bits per pixel
     // Bottom row first, B G R 0: green (alpha dropped), then blue; then red, then the clear pixel.
-    QCOMPARE(bytes.mid(54), QByteArray::fromHex("00ff0000" "ff000000" "0000ff00" "00000000"));
+    QCOMPARE(bytes.mid(54), QByteArray::fromHex("00ff0000"
+                                                "ff000000"
+                                                "0000ff00"
+                                                "00000000"));
     QVERIFY(GuiFixture::errorBoxes.empty());
 
     // A file that cannot be created: the main window's error box, caption and text alike.
@@ -424,7 +434,8 @@ private slots:
     const QString path = WriteTemp(QStringLiteral("dropped.h"), "const unsigned char d[3] = { 0x0A, 0x0B, 0x0C };\n");
     MForm->PageControl->setCurrentIndex(1);
     DropFiles(onEditor ? MForm->RGB16rawData->viewport() : static_cast<QWidget*>(MForm), {path});
-    QVERIFY2(GuiFixture::errorBoxes.empty(), qPrintable(GuiFixture::errorBoxes.empty() ? QString() : GuiFixture::errorBoxes[0].text));
+    QVERIFY2(GuiFixture::errorBoxes.empty(),
+             qPrintable(GuiFixture::errorBoxes.empty() ? QString() : GuiFixture::errorBoxes[0].text));
     QCOMPARE(MForm->RGB16rawData->text(), QStringLiteral("const unsigned char d[3] = { 0x0A, 0x0B, 0x0C };\n"));
     QVERIFY(!MForm->BtnSaveBitmap->isEnabled());
     QVERIFY(!MForm->BtnSaveToTXTR->isEnabled());
@@ -437,8 +448,7 @@ private slots:
   void dropsRefused_data() {
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("message");
-    QTest::newRow("two files") << QStringList{"a.c", "b.c"}
-                               << "Drop one file at a time: 2 files were dropped.";
+    QTest::newRow("two files") << QStringList{"a.c", "b.c"} << "Drop one file at a time: 2 files were dropped.";
     QTest::newRow("a folder") << QStringList{"folder.c/"} << "folder.c is not a file.";
   }
   void dropsRefused() {
@@ -459,6 +469,25 @@ private slots:
     QCOMPARE(GuiFixture::errorBoxes[0].caption, QStringLiteral("Quorvel"));
     QCOMPARE(GuiFixture::errorBoxes[0].text, message);
     QCOMPARE(MForm->RGB16rawData->text(), QStringLiteral("kept"));
+  }
+
+  void tabCountsPicturesAndTheWorkspaceOpensOnTheText() {
+    // Read while another page is in front: the tab tells that pictures are there.
+    GuiFixture::SetSource(QString::fromLatin1(kThreeArrays));
+    QTRY_COMPARE_WITH_TIMEOUT(MForm->PageControl->tabText(ArraysPageIndex), QStringLiteral("Arrays (2)"), 10000);
+    ShowArraysPage();
+    Choose(QStringLiteral("words_img"), QStringLiteral("auto"), 2, 2);
+    QVERIFY(!Page()->ArrayThumbnail->pixmap().isNull());
+    QCOMPARE(Page()->ArrayThumbnail->pixmap().size(), QSize(48, 48));
+    Click(Page()->BtnOpenWorkspace);
+    QVERIFY(Workspace && Workspace->isVisible());
+    QCOMPARE(Workspace->Editor->text(), QString::fromLatin1(kThreeArrays));
+    QVERIFY(!Workspace->isWindowModified());
+    QTRY_VERIFY_WITH_TIMEOUT(Workspace->IsCurrent(), 10000);
+    QCOMPARE(Workspace->ArrayList->topLevelItemCount(), Page()->ArrayList->topLevelItemCount());
+    // An empty source: the plain caption again.
+    GuiFixture::SetSource(QString());
+    QTRY_COMPARE_WITH_TIMEOUT(MForm->PageControl->tabText(ArraysPageIndex), QStringLiteral("Arrays"), 10000);
   }
 };
 
