@@ -1,15 +1,19 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
+#include "PixelImage.h"
+
 namespace quorvel {
 
 /// Asks how a loaded or dropped picture is to be written as source: the pixel format and the
-/// declaration layout. Opens on rgb888 and the plain layout, what [ Compile ] reads, and then on
-/// the choice made last time.
+/// declaration layout, with a live preview of the picture as the written source will read back.
+/// Opens on rgb888 and the plain layout, what [ Compile ] reads, and then on the choice made
+/// last time.
 class TPictureSourceDialog {
  public:
   /// A format name of the pixel table and a layout name ("plain", "xxd", "lvgl", "xbm").
@@ -22,6 +26,17 @@ class TPictureSourceDialog {
   QString PictureName;   // shown in the dialog: the file's name
   int PictureWidth = 0;  // and its size
   int PictureHeight = 0;
+  /// The picture itself, for the preview (none: no preview); must outlive Execute.
+  const pixels::PixelImage* Picture = nullptr;
+
+  /// The picture as the source written with answer reads back (formats narrower than the
+  /// picture lose colours, alpha or bits), and in words what was done to it on the way; a null
+  /// image and the reason when that source cannot be written.
+  struct Preview {
+    QImage Image;
+    QString Note;
+  };
+  static Preview PreviewOf(const pixels::PixelImage& picture, const Answer& answer);
 
   /// Runs the dialog; true when confirmed, Choice then holding the answer.
   bool Execute(QWidget* parent = nullptr);

@@ -510,6 +510,7 @@ bool TWorkspace::OpenFile(const QString& fileName) {
       PictureDialog.PictureName = QFileInfo(fileName).fileName();
       PictureDialog.PictureWidth = picture.Width;
       PictureDialog.PictureHeight = picture.Height;
+      PictureDialog.Picture = &picture;
       if (!PictureDialog.Execute(this)) return false;
       csource::PictureSourceRequest request;
       request.FormatName = PictureDialog.Choice.formatName.toStdString();

@@ -527,6 +527,7 @@ bool TMForm::LoadPictureFile(const std::string& name, const QString& displayName
   PictureDialog.PictureName = QFileInfo(displayName).fileName();
   PictureDialog.PictureWidth = picture.Width;
   PictureDialog.PictureHeight = picture.Height;
+  PictureDialog.Picture = &picture;
   if (!PictureDialog.Execute(this)) return true;
   csource::PictureSourceRequest request;
   request.FormatName = PictureDialog.Choice.formatName.toStdString();

@@ -1,6 +1,10 @@
 // Pictures loaded with Load From File or dropped on the main window become C source for
 // [ Compile ]; every other file still loads as text.
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
@@ -134,6 +138,100 @@ private slots:
     Click(MForm->BtnLoadFromFile);
     QCOMPARE(MForm->RGB16rawData->text(), QStringLiteral("kept"));
     QVERIFY(GuiFixture::errorBoxes.empty());
+  }
+
+  // The dialog's preview is the picture as the chosen source reads back, with what the format
+  // did to it said in words; a choice that cannot be written says why and shows nothing.
+  void previewIsWhatTheSourceReadsBack_data() {
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("exact");
+    QTest::addColumn<QString>("noteHas");
+    QTest::newRow("rgb888 keeps every colour") << "gradient" << "rgb888" << "plain" << true << "13 x 7 in rgb888";
+    QTest::newRow("rgba8888 keeps alpha") << "alpha" << "rgba8888" << "plain" << true << "9 x 5 in rgba8888";
+    QTest::newRow("rgb565 lays alpha over black") << "alpha" << "rgb565" << "plain" << false << "laid over black";
+    QTest::newRow("mono is black and white") << "gradient" << "mono" << "plain" << false << "13 x 7 in mono";
+    QTest::newRow("xbm refuses colour") << "gradient" << "rgb888" << "xbm" << false << "Cannot be written so: XBM";
+  }
+  void previewIsWhatTheSourceReadsBack() {
+    QFETCH(QString, picture);
+    QFETCH(QString, format);
+    QFETCH(QString, layout);
+    QFETCH(bool, exact);
+    QFETCH(QString, noteHas);
+    const pixels::PixelImage original = TestPicture(picture.toStdString());
+    const TPictureSourceDialog::Preview preview =
+        TPictureSourceDialog::PreviewOf(original, TPictureSourceDialog::Answer{format, layout});
+    QVERIFY2(preview.Note.contains(noteHas), qPrintable(preview.Note));
+    if (noteHas.startsWith(QStringLiteral("Cannot"))) {
+      QVERIFY(preview.Image.isNull());
+      return;
+    }
+    QCOMPARE(preview.Image.size(), QSize(original.Width, original.Height));
+    for (int y = 0; y < original.Height; ++y)
+      for (int x = 0; x < original.Width; ++x) {
+        const QColor shown = preview.Image.pixelColor(x, y);
+        const pixels::Rgba c = original.Pixels[static_cast<std::size_t>(y * original.Width + x)];
+        const QString at = QStringLiteral("%1 at %2, %3").arg(shown.name(QColor::HexArgb)).arg(x).arg(y);
+        if (exact) {
+          QVERIFY2(shown == QColor(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF, c >> 24), qPrintable(at));
+        } else if (format == QLatin1String("mono")) {
+          QVERIFY2(shown == QColor(Qt::black) || shown == QColor(Qt::white), qPrintable(at));
+        } else {
+          // Laid over black, then cut to 5-6-5: opaque, within a step of the composite.
+          const std::uint32_t over = OverBlack(original, x, y);
+          QVERIFY2(shown.alpha() == 255, qPrintable(at));
+          QVERIFY2(std::abs(shown.red() - static_cast<int>(over & 0xFF)) <= 8 &&
+                       std::abs(shown.green() - static_cast<int>(over >> 8 & 0xFF)) <= 4 &&
+                       std::abs(shown.blue() - static_cast<int>(over >> 16 & 0xFF)) <= 8,
+                   qPrintable(at));
+        }
+      }
+  }
+
+  // The real dialog shows the preview (made on a worker) and follows a change of format.
+  void dialogPreviewFollowsTheChoice() {
+    const pixels::PixelImage original = TestPicture("gradient");
+    TPictureSourceDialog dialog;
+    dialog.PictureName = QStringLiteral("tile.png");
+    dialog.PictureWidth = original.Width;
+    dialog.PictureHeight = original.Height;
+    dialog.Picture = &original;
+    const auto saved = TPictureSourceDialog::Script;
+    TPictureSourceDialog::Script = nullptr;
+    QString firstNote, secondNote;
+    bool sawPicture = false;
+    QTimer::singleShot(0, [&]() {
+      QDialog* shown = nullptr;
+      for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowTitle() == QLatin1String("Picture to Source"))
+          shown = qobject_cast<QDialog*>(window);
+      QVERIFY(shown);  // the timer runs inside the dialog's own loop: it is up
+      const auto noteLabel = [&]() -> QLabel* {
+        for (QLabel* label : shown->findChildren<QLabel*>())
+          if (label->accessibleName() == QLatin1String("What the chosen format does to the picture")) return label;
+        return nullptr;
+      };
+      QLabel* picture = nullptr;
+      for (QLabel* label : shown->findChildren<QLabel*>())
+        if (label->accessibleName() == QLatin1String("Preview of the written source")) picture = label;
+      if (QTest::qWaitFor([&]() { return noteLabel() && noteLabel()->text().contains(QLatin1String(" in rgb888")); }))
+        firstNote = noteLabel()->text();
+      sawPicture = picture && !picture->pixmap().isNull() && picture->pixmap().width() >= original.Width;
+      QComboBox* formats = shown->findChildren<QComboBox*>().value(0);
+      formats->setCurrentIndex(formats->findData(QStringLiteral("mono")));
+      if (QTest::qWaitFor([&]() { return noteLabel()->text().contains(QLatin1String(" in mono")); }))
+        secondNote = noteLabel()->text();
+      shown->accept();
+    });
+    QVERIFY(dialog.Execute(nullptr));
+    TPictureSourceDialog::Script = saved;
+    QVERIFY2(firstNote.contains(QLatin1String("13 x 7 in rgb888")), qPrintable(firstNote));
+    QVERIFY(sawPicture);
+    QVERIFY2(secondNote.contains(QLatin1String("13 x 7 in mono")), qPrintable(secondNote));
+    QCOMPARE(dialog.Choice.formatName, QStringLiteral("mono"));
+    QCOMPARE(dialog.Picture, nullptr);
   }
 
   // Files that are no picture go the text way, unchanged: a text that starts like a picture
