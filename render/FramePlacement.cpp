@@ -1,7 +1,8 @@
 #include "FramePlacement.h"
 
-#include <QEvent>
+#include <QResizeEvent>
 #include <QWidget>
+#include <algorithm>
 
 namespace quorvel {
 
@@ -45,17 +46,26 @@ void FramePlacement::Apply() {
 }
 
 bool FramePlacement::OwnOutcome() const {
+  // A size the window never gave itself is the user's resize, wherever the frame stands.
+  const bool sizeAsked = !clientSize_ || window_->size() == clientSize_();
+  if (!sizeAsked && std::find(ownSizes_.begin(), ownSizes_.end(), window_->size()) == ownSizes_.end()) return false;
   // What the framing makes of a placement: the client area where the frame was asked for, or
   // the frame there but grown by the decoration (a centring then has to be made again), or the
-  // client area not at the size asked for. Anywhere else the window was moved by someone else.
-  return window_->geometry().topLeft() == asked_ || window_->frameGeometry().topLeft() == asked_ ||
-         (clientSize_ && window_->size() != clientSize_());
+  // client area at a size the window had before (a late answer to an earlier request). Anywhere
+  // else the window was moved by someone else.
+  return window_->geometry().topLeft() == asked_ || window_->frameGeometry().topLeft() == asked_ || !sizeAsked;
+}
+
+void FramePlacement::NoteOwnSize(QSize size) {
+  if (std::find(ownSizes_.begin(), ownSizes_.end(), size) == ownSizes_.end()) ownSizes_.push_back(size);
 }
 
 void FramePlacement::Place(Target target, ClientSize clientSize) {
   pending_ = std::move(target);
   clientSize_ = std::move(clientSize);
   moves_ = 0;
+  ownSizes_.clear();
+  NoteOwnSize(window_->size());
   settle_.stop();
   Apply();
   if (HasFrame() && window_->isVisible()) {
@@ -69,6 +79,7 @@ void FramePlacement::Place(Target target, ClientSize clientSize) {
 void FramePlacement::Cancel() {
   pending_ = nullptr;
   clientSize_ = nullptr;
+  ownSizes_.clear();
   poll_.stop();
   settle_.stop();
 }
@@ -89,6 +100,10 @@ void FramePlacement::Check() {
 }
 
 bool FramePlacement::eventFilter(QObject* watched, QEvent* event) {
+  // The program's own resizes arrive at once and not spontaneously; the window system's answers
+  // (and the user's resizes through the window manager) come spontaneously, later.
+  if (pending_ && watched == window_ && event->type() == QEvent::Resize && !event->spontaneous())
+    NoteOwnSize(static_cast<QResizeEvent*>(event)->size());
   // The window manager's reparenting usually arrives as a move of the client area; the polling
   // covers framings that change no geometry Qt reports.
   if (pending_ && watched == window_ &&
