@@ -17,6 +17,7 @@ fail() {
   echo "FAIL: $*"
   cat "$work/out.log" 2>/dev/null
   sed 's/^/openbox: /' "$work/wm.log"
+  if ! kill -0 "$wm" 2>/dev/null; then wait "$wm"; echo "openbox has ended (status $?)"; fi
   xprop -root _NET_ACTIVE_WINDOW 2>/dev/null
   xwininfo -root -tree 2>/dev/null | grep -E 'Quorvel|Rendered'
   exit 1
