@@ -51,8 +51,9 @@ if command -v openbox >/dev/null; then
   openbox >"$work/openbox.log" 2>&1 &
   pids+=($!)
   wm=1
-  wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-  until_true 30 wm_running || fail "openbox did not start: $(cat "$work/openbox.log")"
+  # Once it states the work area, openbox has loaded its theme and manages windows.
+  wm_running() { xprop -root _NET_WORKAREA 2>/dev/null | grep -q '_NET_WORKAREA(CARDINAL) ='; }
+  until_true 30 wm_running || fail "openbox did not finish its start: $(cat "$work/openbox.log")"
 fi
 "$program" >"$work/out.log" 2>&1 &
 pids+=($!)

@@ -36,8 +36,14 @@ command -v openbox >/dev/null || { echo "openbox is missing (scripts/setup insta
 
 openbox --sm-disable >"$work/wm.log" 2>&1 &
 wm=$!
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-until_true 30 wm_running || fail "openbox did not start"
+# openbox names itself on the root window early in its start, and states the work area once it
+# has loaded its theme and manages windows: a window mapped before then may stay unframed.
+wm_running() {
+  local root
+  root=$(xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA 2>/dev/null)
+  grep -q 'window id' <<<"$root" && grep -q '_NET_WORKAREA(CARDINAL) =' <<<"$root"
+}
+until_true 30 wm_running || fail "openbox did not finish its start"
 
 QT_SCALE_FACTOR=$scale "$program" >"$work/out.log" 2>&1 &
 pid=$!
