@@ -23,7 +23,7 @@ constexpr int kMaxMoves = 6;
 FramePlacement::FramePlacement(QWidget* window) : QObject(window), window_(window) {
   window->installEventFilter(this);
   poll_.setInterval(kPollMilliseconds);
-  connect(&poll_, &QTimer::timeout, this, &FramePlacement::Check);
+  connect(&poll_, &QTimer::timeout, this, [this] { Check(true); });
   settle_.setSingleShot(true);
   settle_.setInterval(kSettleMilliseconds);
   connect(&settle_, &QTimer::timeout, this, &FramePlacement::Cancel);
@@ -46,9 +46,12 @@ void FramePlacement::Apply() {
 }
 
 bool FramePlacement::OwnOutcome() const {
-  // A size the window never gave itself is the user's resize, wherever the frame stands.
+  // Until the window manager has given the framed window the size asked for, a size it never
+  // asked for is still the framing's (a size shown with, fitted to the screen). After that, it is
+  // the user's resize, wherever the frame stands.
   const bool sizeAsked = !clientSize_ || window_->size() == clientSize_();
-  if (!sizeAsked && std::find(ownSizes_.begin(), ownSizes_.end(), window_->size()) == ownSizes_.end()) return false;
+  if (!sizeAsked && sizeReached_ && std::find(ownSizes_.begin(), ownSizes_.end(), window_->size()) == ownSizes_.end())
+    return false;
   // What the framing makes of a placement: the client area where the frame was asked for, or
   // the frame there but grown by the decoration (a centring then has to be made again), or the
   // client area at a size the window had before (a late answer to an earlier request). Anywhere
@@ -64,6 +67,7 @@ void FramePlacement::Place(Target target, ClientSize clientSize) {
   pending_ = std::move(target);
   clientSize_ = std::move(clientSize);
   moves_ = 0;
+  sizeReached_ = false;
   ownSizes_.clear();
   NoteOwnSize(window_->size());
   settle_.stop();
@@ -84,18 +88,22 @@ void FramePlacement::Cancel() {
   settle_.stop();
 }
 
-void FramePlacement::Check() {
+void FramePlacement::Check(bool observed) {
   if (!pending_) return;
   if (!window_->isVisible() || !HasFrame()) {
     if (since_.hasExpired(kWaitForFrameMilliseconds)) Cancel();
     return;
   }
-  poll_.stop();  // framed: from here on the window's own geometry events drive the checks
+  // Framed: from here on the window's own geometry events drive the checks, once one of them
+  // has been read from the window system (the show's own events come before any answer).
+  if (observed) poll_.stop();
+  const bool atSize = !clientSize_ || window_->size() == clientSize_();
   if (!InPlace()) {
-    if (!OwnOutcome() || moves_ >= kMaxMoves) return Cancel();  // the user's move stands
+    if (!OwnOutcome() || moves_ >= kMaxMoves) return Cancel();  // the user's move or resize stands
     ++moves_;
     Apply();
   }
+  if (observed && atSize) sizeReached_ = true;
   settle_.start();
 }
 
@@ -108,7 +116,7 @@ bool FramePlacement::eventFilter(QObject* watched, QEvent* event) {
   // covers framings that change no geometry Qt reports.
   if (pending_ && watched == window_ &&
       (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show))
-    Check();
+    Check(event->spontaneous());
   return QObject::eventFilter(watched, event);
 }
 

@@ -48,7 +48,9 @@ class FramePlacement : public QObject {
   bool InPlace() const;
   bool OwnOutcome() const;
   void Apply();
-  void Check();
+  /// `observed`: the geometry is what the window system reported (or the polling read), not a
+  /// size the program itself has just set.
+  void Check(bool observed);
   void NoteOwnSize(QSize size);
 
   QWidget* window_;
@@ -59,6 +61,7 @@ class FramePlacement : public QObject {
   QTimer settle_;        // ends the placement once the framed window's geometry is still
   QElapsedTimer since_;  // since the last Place
   int moves_ = 0;
+  bool sizeReached_ = false;     // the framed window has been given the client size asked for
   std::vector<QSize> ownSizes_;  // the sizes the window gave itself since the last Place
 };
 

@@ -166,11 +166,16 @@ close_render() {
 }
 close_render
 click 200 310  # the free strip below the pages, left of [ Exit ]
-framed_render() {
+# Placed: framed, against the main window's right frame edge, at the size [ View Texture ] gave
+# it (256 x 256: no size was typed). The user's resize comes after that.
+placed_render() {
+  local g w h x y l r t b
   render_id=$(xdotool search --onlyvisible --name '^Rendered$' | head -n 1)
-  [ -n "$render_id" ] && xprop -id "$render_id" _NET_FRAME_EXTENTS | grep -q '='
+  [ -n "$render_id" ] && g=$(geometry "$render_id") || return 1
+  read -r w h x y l r t b <<<"$g"
+  near "$w" "$(px 256)" && near "$h" "$(px 256)" && near $((x - l)) $((mox + mow)) && near $((y - t)) "$moy"
 }
-until_true 10 framed_render || fail "a press on the free strip did not bring back the closed render window"
+until_true 10 placed_render || fail "a press on the free strip did not bring back the closed render window beside the main window"
 want_w=$(px 200) want_h=$(px 150)
 size_of() { xwininfo -id "$render_id" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}'; }
 xdotool windowsize "$render_id" "$want_w" "$want_h"
