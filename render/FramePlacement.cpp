@@ -1,8 +1,7 @@
 #include "FramePlacement.h"
 
-#include <QResizeEvent>
+#include <QEvent>
 #include <QWidget>
-#include <algorithm>
 
 namespace quorvel {
 
@@ -25,7 +24,7 @@ constexpr int kMaxMoves = 6;
 FramePlacement::FramePlacement(QWidget* window) : QObject(window), window_(window) {
   window->installEventFilter(this);
   poll_.setInterval(kPollMilliseconds);
-  connect(&poll_, &QTimer::timeout, this, [this] { Check(true); });
+  connect(&poll_, &QTimer::timeout, this, &FramePlacement::Check);
   settle_.setSingleShot(true);
   settle_.setInterval(kSettleMilliseconds);
   connect(&settle_, &QTimer::timeout, this, &FramePlacement::Cancel);
@@ -48,30 +47,17 @@ void FramePlacement::Apply() {
 }
 
 bool FramePlacement::OwnOutcome() const {
-  // Until the window manager has given the framed window the size asked for, a size it never
-  // asked for is still the framing's (a size shown with, fitted to the screen). After that, it is
-  // the user's resize, wherever the frame stands.
-  const bool sizeAsked = !clientSize_ || window_->size() == clientSize_();
-  if (!sizeAsked && sizeReached_ && std::find(ownSizes_.begin(), ownSizes_.end(), window_->size()) == ownSizes_.end())
-    return false;
   // What the framing makes of a placement: the client area where the frame was asked for, or
   // the frame there but grown by the decoration (a centring then has to be made again), or the
-  // client area at a size the window had before (a late answer to an earlier request). Anywhere
-  // else the window was moved by someone else.
-  return window_->geometry().topLeft() == asked_ || window_->frameGeometry().topLeft() == asked_ || !sizeAsked;
-}
-
-void FramePlacement::NoteOwnSize(QSize size) {
-  if (std::find(ownSizes_.begin(), ownSizes_.end(), size) == ownSizes_.end()) ownSizes_.push_back(size);
+  // client area not at the size asked for. Anywhere else the window was moved by someone else.
+  return window_->geometry().topLeft() == asked_ || window_->frameGeometry().topLeft() == asked_ ||
+         (clientSize_ && window_->size() != clientSize_());
 }
 
 void FramePlacement::Place(Target target, ClientSize clientSize) {
   pending_ = std::move(target);
   clientSize_ = std::move(clientSize);
   moves_ = 0;
-  sizeReached_ = false;
-  ownSizes_.clear();
-  NoteOwnSize(window_->size());
   settle_.stop();
   Apply();
   if (HasFrame() && window_->isVisible()) {
@@ -85,40 +71,31 @@ void FramePlacement::Place(Target target, ClientSize clientSize) {
 void FramePlacement::Cancel() {
   pending_ = nullptr;
   clientSize_ = nullptr;
-  ownSizes_.clear();
   poll_.stop();
   settle_.stop();
 }
 
-void FramePlacement::Check(bool observed) {
+void FramePlacement::Check() {
   if (!pending_) return;
   if (!window_->isVisible() || !HasFrame()) {
     if (since_.hasExpired(kWaitForFrameMilliseconds)) Cancel();
     return;
   }
-  // Framed: from here on the window's own geometry events drive the checks, once one of them
-  // has been read from the window system (the show's own events come before any answer).
-  if (observed) poll_.stop();
-  const bool atSize = !clientSize_ || window_->size() == clientSize_();
+  poll_.stop();  // framed: from here on the window's own geometry events drive the checks
   if (!InPlace()) {
-    if (!OwnOutcome() || moves_ >= kMaxMoves) return Cancel();  // the user's move or resize stands
+    if (!OwnOutcome() || moves_ >= kMaxMoves) return Cancel();  // the user's move stands
     ++moves_;
     Apply();
   }
-  if (observed && atSize) sizeReached_ = true;
   settle_.start();
 }
 
 bool FramePlacement::eventFilter(QObject* watched, QEvent* event) {
-  // The program's own resizes arrive at once and not spontaneously; the window system's answers
-  // (and the user's resizes through the window manager) come spontaneously, later.
-  if (pending_ && watched == window_ && event->type() == QEvent::Resize && !event->spontaneous())
-    NoteOwnSize(static_cast<QResizeEvent*>(event)->size());
   // The window manager's reparenting usually arrives as a move of the client area; the polling
   // covers framings that change no geometry Qt reports.
   if (pending_ && watched == window_ &&
       (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show))
-    Check(event->spontaneous());
+    Check();
   return QObject::eventFilter(watched, event);
 }
 

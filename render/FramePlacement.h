@@ -6,7 +6,6 @@
 #include <QSize>
 #include <QTimer>
 #include <functional>
-#include <vector>
 
 class QWidget;
 
@@ -18,8 +17,8 @@ namespace quorvel {
 /// shown, places the client area there and the frame lands a border width to the left and a
 /// title bar higher. The placement is therefore made at once and made again as soon as the
 /// window has a frame, until its geometry has been still for a moment (requests the window made
-/// before it was framed may still be answered). A move or a resize that is not the framing's
-/// doing (the user's) ends the placement and stands. Without a window manager there is never a frame and the first
+/// before it was framed may still be answered). A move that is not the framing's doing (the
+/// user's) ends the placement. Without a window manager there is never a frame and the first
 /// move is already exact.
 class FramePlacement : public QObject {
   Q_OBJECT
@@ -48,10 +47,7 @@ class FramePlacement : public QObject {
   bool InPlace() const;
   bool OwnOutcome() const;
   void Apply();
-  /// `observed`: the geometry is what the window system reported (or the polling read), not a
-  /// size the program itself has just set.
-  void Check(bool observed);
-  void NoteOwnSize(QSize size);
+  void Check();
 
   QWidget* window_;
   Target pending_;
@@ -61,8 +57,6 @@ class FramePlacement : public QObject {
   QTimer settle_;        // ends the placement once the framed window's geometry is still
   QElapsedTimer since_;  // since the last Place
   int moves_ = 0;
-  bool sizeReached_ = false;     // the framed window has been given the client size asked for
-  std::vector<QSize> ownSizes_;  // the sizes the window gave itself since the last Place
 };
 
 }  // namespace quorvel

@@ -154,36 +154,5 @@ kill -0 "$pid" 2>/dev/null || fail "the program ended at the render window's clo
 click 444 $((page_top + 16))  # [ Compile ]
 until_true 10 render_viewable || fail "[ Compile ] did not bring back the closed render window"
 
-# A press on the main window's free strip places a closed render window beside it again; the
-# placement is made again once the window manager has framed the new window, for a while. A
-# resize made in that while (here as soon as the frame is there) is the user's and stands.
-close_render() {
-  render_id=$(xdotool search --onlyvisible --name '^Rendered$' | head -n 1)
-  xdotool windowactivate "$render_id" 2>/dev/null
-  until_true 10 render_active || fail "the window manager did not make the render window active again"
-  xdotool key --clearmodifiers alt+F4
-  until_true 10 render_hidden || fail "the second close (Alt+F4) did not hide the render window"
-}
-close_render
-click 200 310  # the free strip below the pages, left of [ Exit ]
-# Placed: framed, against the main window's right frame edge, at the size [ View Texture ] gave
-# it (256 x 256: no size was typed). The user's resize comes after that.
-placed_render() {
-  local g w h x y l r t b
-  render_id=$(xdotool search --onlyvisible --name '^Rendered$' | head -n 1)
-  [ -n "$render_id" ] && g=$(geometry "$render_id") || return 1
-  read -r w h x y l r t b <<<"$g"
-  near "$w" "$(px 256)" && near "$h" "$(px 256)" && near $((x - l)) $((mox + mow)) && near $((y - t)) "$moy"
-}
-until_true 10 placed_render || fail "a press on the free strip did not bring back the closed render window beside the main window"
-want_w=$(px 200) want_h=$(px 150)
-size_of() { xwininfo -id "$render_id" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}'; }
-xdotool windowsize "$render_id" "$want_w" "$want_h"
-# At a fractional scale the program rounds the size the window manager gave it to its own pixels.
-user_size() { local w h; read -r w h <<<"$(size_of)"; near "$w" "$want_w" && near "$h" "$want_h"; }
-until_true 10 user_size || fail "the render window did not take the user's size ${want_w}x$want_h (it is $(size_of))"
-# The placement holds for at most a few seconds after the framing: the size must outlast it.
-changed_size() { ! user_size; }
-until_true 6 changed_size && fail "the user's resize of the render window to ${want_w}x$want_h was undone ($(size_of))"
 kill -0 "$pid" 2>/dev/null || fail "the program ended"
 echo "PASS"
