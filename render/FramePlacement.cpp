@@ -7,11 +7,9 @@ namespace quorvel {
 
 namespace {
 // The window manager's framing is looked for this often and this long after a placement; a
-// window that has no frame by then never gets one (no window manager). A window manager on a
-// busy machine may take several seconds to frame a window: given up on too early, the window
-// would keep the client area where the frame was meant to go.
+// window that has no frame by then never gets one (no window manager).
 constexpr int kPollMilliseconds = 20;
-constexpr int kWaitForFrameMilliseconds = 30000;
+constexpr int kWaitForFrameMilliseconds = 3000;
 // Once framed, the placement holds until the window's geometry has been still this long:
 // requests the window made before the window manager took it (a resize right after the show)
 // are answered after the framing, on a busy machine late, and may put the client area back
