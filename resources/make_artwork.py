@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws Quorvel's title picture and icon.
 
 Writes title.bmp (500 x 200, 24 bits per pixel), icon.bmp (32 x 32, 16 colours) and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Arrays page and the array viewer as a user meets them, in the X server it is given: a
 # source goes through the real clipboard into the editor (Paste from clipboard), the Arrays
 # page lists it, [ View Array ] opens the viewer, the zoom keys 1 and + work, Alt+P saves a

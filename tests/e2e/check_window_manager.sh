@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real program under a reparenting window manager (openbox) in the X server it is
 # given and checks what a user sees there: the main window centred by its outer frame, the
 # render window's outer frame against the main window's right frame edge with the top edges

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real program in the X server it is given and checks what a user sees: both
 # windows mapped with their titles, the render window against the main window's right edge,
 # 128 x 128, grey with white text. Usage: check_windows.sh path/to/quorvel

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/spdx on a small tree of its own: --check names exactly the source files without the
 # licence line and fails; --apply puts the line in each file's comment form at the right place
 # (after a #! line, a Python coding line, an HTML doctype), keeps line ends and permissions,
