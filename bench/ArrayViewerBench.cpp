@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The array viewer's redraw after a control change, through the real windows offscreen: a
 // 2048 x 2048 rgb565 array (4,194,304 word literals, a 34 MB source), from the change on the
 // Arrays page to the painted viewer. The goal is 100 ms. The baseline is the render window's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bmp_floor SOURCE OUT WIDTH HEIGHT [--stream]
 //
 // The least a SOURCE-to-BMP converter pays: read the file, look at every byte once (count the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bmp_yardstick SOURCE OUT.bmp WIDTH HEIGHT
 //
 // What `quorvel-convert --bmp` does for an `xxd -i` source, written in one pass the way a C++

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image array reader (read the source, find format and size, decode) against today's
 // Compile path (decode the bytes, Compile) on the same 4,194,304-pixel sources, in the same
 // run. Reported per source: both processor times, their ratio (goal: 3 or less), and the reader's peak

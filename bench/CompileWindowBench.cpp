@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the real main window offscreen: Load From File of a large source, then [ Compile ]
 // (which draws), from click to drawn pixels, with the memory each takes.
 //   QT_QPA_PLATFORM=offscreen build/test/bench/compile_window_bench

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 100 MB of random bytes through what a Load From File and a Compile do with them, and through
 // the RTF reader, against a baseline that only counts the "," bytes of the same data. The
 // ratios show that hostile input costs time in proportion to its size, like any other.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DecodePixels on a 2048 x 2048 picture, one format of each family, against a baseline that
 // only turns each element into a grey pixel and its source index (the least a decoder writes).
 //   build/test/bench/pixel_decode_bench --benchmark_min_time=1

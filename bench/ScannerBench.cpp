@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scanner against a baseline that only counts "," units of the same text; and the Compile
 // pass over a source's bytes against the pass over its UTF-16 text (the same source, ASCII).
 // The last lines give the byte pass's times as ratios of the UTF-16 pass's in the same run.

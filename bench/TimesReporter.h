@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A console reporter that also keeps every benchmark's times, so that a benchmark program can
 // print its figures as ratios over a baseline measured in the same run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A 2048 x 2048 picture to C source (rgb888, the plain layout) against the baseline of writing
 // the same bytes as `xxd -i` writes them, with a plain loop, in the same run. The goal is a
 // ratio below 3.

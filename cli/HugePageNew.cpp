@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter's own operator new: large blocks ask for transparent huge pages.
 //
 // A run whose source is not plain ASCII (read whole, then decoded to the editor's UTF-16

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # quorvel_gtest(NAME SOURCES... LIBS ...): one GoogleTest executable, registered with ctest.
 function(quorvel_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

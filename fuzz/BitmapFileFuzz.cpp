@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BMP writer with any width and height, any brush and surface contents, into a memory
 // sink that refuses to take more than a fuzzed number of bytes. Every byte the writer gets out
 // is compared with the file layout; a refusal must come before the first byte.

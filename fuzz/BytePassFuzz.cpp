@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Compile pass over a source's bytes against the pass over the editor's text, which stays
 // the reference: for any bytes, in one buffer and cut into pieces anywhere, the byte pass either
 // refuses them (exactly when they are not all ASCII, hold a NUL or start an RTF document),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The C source reader and the format finder on any text: every offset inside the text, one
 // offset per value, values where the text says, and every candidate the finder offers drawable
 // within the array's elements.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter's and the windows' file handling around the libraries: the one reading path
 // (ReadSourceBytes, fed in reads of fuzzed sizes) and the one writing path (ReplacingFileSink,
 // a real file in a scratch folder).

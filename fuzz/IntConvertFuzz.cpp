@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The width/height conversion and the literal conversion against reference readings built on
 // std::from_chars, which shares no code with them.
 //

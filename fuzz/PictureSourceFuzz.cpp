@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A picture to C source, in any writable format and layout with any spelling: no crash, and
 // what is written reads back. The C source reader finds the array with exactly the elements,
 // the elements decode to a picture of the same size, writing that picture again changes

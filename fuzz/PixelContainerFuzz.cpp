@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The containers and text pictures on any bytes: DecodeContainer (sniffed, or as TGA),
 // DecodeGimpHeaderData and DecodeXpm. None may crash or read past its input (ASan watches);
 // each gives a picture of the size its header states, or a reason.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DecodePixels with every format, element width, size, stride, offset and palette, on any
 // values. The decoder must never read past the values (ASan watches), refuse exactly the
 // layouts that need more bytes than there are, map each pixel to the element its row or page

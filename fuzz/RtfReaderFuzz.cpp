@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The RTF text reader on hostile documents: any bytes as a document, and any bytes as the text
 // of a document written around them, which has to come back unchanged.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The path of a loaded file: bytes → editor text → Compile → pixel view on the surface. The
 // scan is checked against a plain reading of the class rules, one unit at a time, and the
 // drawing against the pixel view's placement rule.

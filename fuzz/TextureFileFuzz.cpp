@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The .tex writer with any width and height and any store contents: the body length, the
 // refusal of bodies too large for the format, and every byte of header and body (written into a
 // memory sink) against a plain placement of the pixel view. Now and then the whole save runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's reading of a source in pieces (ReadUtf8SourceText) against the whole decode.
 //
 // Input: a 2-byte header, then the source's bytes:

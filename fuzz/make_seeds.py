@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the seed inputs of every fuzz target into fuzz/corpus/<target>/seed-*.
 
 The seeds are small, real-looking inputs: C arrays as texture exporters write them, RTF files as

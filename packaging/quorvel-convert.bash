@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for quorvel-convert
 #
 # The options are read from the installed program's own --help, so the completion keeps in

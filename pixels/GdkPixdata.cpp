@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gdk-pixbuf serialized stream (gdk-pixbuf-csource --stream, and the pixel data of its
 // struct form after a header): a 24-byte big-endian header, then raw rows of rowstride bytes
 // or a run-length-encoded stream of them.

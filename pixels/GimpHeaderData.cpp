@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GIMP's "C source header": header_data holds each pixel as four printable characters, each
 // carrying 6 bits plus 33 ('!' .. '`'); the 24 bits are R, G, B from the high bits down.
 #include <string>

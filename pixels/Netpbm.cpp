@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every netpbm form, read here: stb_image reads only P5 and P6, and takes a file cut short
 // for a whole one (the missing samples come out as whatever its buffer held). Plain P1
 // (digits, 1 black), P2 and P3 (decimal samples up to maxval), bitmap P4 (rows of bits,

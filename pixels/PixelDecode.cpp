@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DecodePixels: one loop for every format, driven by the format's table entry.
 #include <array>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // EncodePixels: the decoder's table read the other way, for round trips and the source writers.
 #include <cstdint>
 #include <vector>

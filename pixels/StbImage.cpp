@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one translation unit that compiles stb_image, limited to the containers arrays hold.
 #include <climits>
 #include <cstdlib>

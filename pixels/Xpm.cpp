@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // XPM from the strings of its array: "W H ncolors cpp [x_hot y_hot] [XPMEXT]", ncolors lines
 // of cpp pixel characters and key/colour pairs, then one string per row.
 #include <algorithm>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws Quorvel's title picture and icon.
 
 Writes title.bmp (500 x 200, 24 bits per pixel), icon.bmp (32 x 32, 16 colours) and
@@ -391,6 +392,9 @@ def Png24(width, height, rows):
 
 # --- the icon theme's sizes --------------------------------------------------------------------
 
+# The application id the desktop entry, the metainfo and the icon are named by.
+APP_ID = "io.github.quorvel.Quorvel"
+
 # The sizes the desktop's icon theme (hicolor) looks for, besides the scalable one.
 THEME_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 
@@ -446,15 +450,15 @@ def IconSvg(colours):
 
 
 def WriteThemeIcons(canvas):
-    """icons/hicolor/NxN/apps/quorvel.png for every theme size, and scalable/apps/quorvel.svg."""
+    """icons/hicolor/NxN/apps/APP_ID.png for every theme size, and scalable/apps/APP_ID.svg."""
     colours = IconColours(canvas)
     written = []
     for size in THEME_SIZES:
-        path = HERE / "icons" / "hicolor" / ("%dx%d" % (size, size)) / "apps" / "quorvel.png"
+        path = HERE / "icons" / "hicolor" / ("%dx%d" % (size, size)) / "apps" / (APP_ID + ".png")
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_bytes(Png24(size, size, ScaleIcon(colours, size)))
         written.append(path)
-    svg = HERE / "icons" / "hicolor" / "scalable" / "apps" / "quorvel.svg"
+    svg = HERE / "icons" / "hicolor" / "scalable" / "apps" / (APP_ID + ".svg")
     svg.parent.mkdir(parents=True, exist_ok=True)
     svg.write_text(IconSvg(colours))
     written.append(svg)

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the array examples: one 32 x 24 picture (a sun over two hills under a sky that
 darkens upwards) laid out as several generators lay out their output. Run it again after a
 change; every file here but this script is its output."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The way from a pixel to its literal and back, without windows: literal extents in every
 // form the reader gives offsets for, the element under a text position, and the pixel of an
 // element in layouts where pixels and elements do not pair one to one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Arrays page, the array viewer and file drops, driven through the real windows.
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>

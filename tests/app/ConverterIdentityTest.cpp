@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files the main window saves and those quorvel-convert writes for the same source and
 // size are the same bytes. The windows run offscreen on a 2048 x 2048 display, so that View
 // Texture blackens the whole surface, as the converter's fresh surface is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows' reading and writing paths against a hostile world: a file dialog listing a
 // folder that holds a pipe without a writer, saves that fail part-way, giant and UTF-16
 // sources in Load From File.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Widths and heights at the ends of int32, typed into the real edits: View Texture sizes SCREEN
 // as typed and draws, the render window takes what the windowing system allows, and both saves
 // go through the real buttons and dialogs to their refusals or their header-only file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures loaded with Load From File or dropped on the main window become C source for
 // [ Compile ]; every other file still loads as text.
 #include <QApplication>

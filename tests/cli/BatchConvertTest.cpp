@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Several sources into one folder (--out-dir): names, the files against one-source runs,
 // failures among good sources, the refusals that end a run before it starts, the log blocks.
 #include <gtest/gtest.h>

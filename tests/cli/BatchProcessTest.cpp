@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Several sources into a folder, by the real quorvel-convert: every file must be what a run of
 // its own, in a new process, writes for that source.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real quorvel-convert in a process of its own, as a hostile world runs it: sources that
 // change or never end, outputs over the source, interrupted and concurrent writes, a log
 // reader that goes away, odd standard streams and limits. A run that hangs is ended by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quorvel-convert --list and --decode, run in-process as the executable runs them.
 #include <gtest/gtest.h>
 #include <png.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every generator layout of the study, written small, read back: the array a viewer wants,
 // with its element width and values.
 #include <gtest/gtest.h>

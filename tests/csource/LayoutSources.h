@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Small sources written the way each generator lays out its output (2x1 or 2x2 pictures), for

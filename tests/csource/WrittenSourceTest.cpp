@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the writer writes, read by the C source reader: the same elements, the stated size.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Arrays page and the array viewer as a user meets them, in the X server it is given: a
 # source goes through the real clipboard into the editor (Paste from clipboard), the Arrays
 # page lists it, [ View Array ] opens the viewer, the zoom keys 1 and + work, Alt+P saves a
@@ -36,10 +37,24 @@ open(sys.argv[1], "w").write("\n".join(lines) + "\n")
 EOF
 "$convert_tool" --decode --png "$work/expected.png" "$work/card.c" 2>"$work/convert.log" || fail "quorvel-convert --decode: $(cat "$work/convert.log")"
 
+# until SECONDS COMMAND...: runs COMMAND every tenth of a second until it succeeds or SECONDS pass.
+until_true() {
+  local tries=$(($1 * 10))
+  shift
+  while ! "$@"; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.1
+  done
+}
+wm=
 if command -v openbox >/dev/null; then
   openbox >"$work/openbox.log" 2>&1 &
   pids+=($!)
-  sleep 0.5
+  wm=1
+  # Once it states the work area, openbox has loaded its theme and manages windows.
+  wm_running() { xprop -root _NET_WORKAREA 2>/dev/null | grep -q '_NET_WORKAREA(CARDINAL) ='; }
+  until_true 30 wm_running || fail "openbox did not finish its start: $(cat "$work/openbox.log")"
 fi
 "$program" >"$work/out.log" 2>&1 &
 pids+=($!)
@@ -56,16 +71,37 @@ wait_for() {  # a window titled exactly $1, up to ${2:-30} s
   done
   return 1
 }
-# Clicks a point given in the window's client coordinates.
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.4; }
+# Clicks a point given in the window's client coordinates. The program takes its input in
+# order, so a later click lands on what an earlier one opened.
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+# Whether the window manager (or, without one, the X server) gives window $1 the keys.
+has_focus() {
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] || return 1
+  [ -z "$wm" ] || [ "$(printf '%d' "$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*window id # //p')")" = "$1" ]
+}
 
 main=$(wait_for "Quorvel v0.6.0.en") || fail "no main window"
-sleep 0.5
+# Clicks go where the window is: wait until it is on the screen, centred (a window manager
+# frames it first, and the program then centres the frame).
+main_placed() {
+  local info x y w h
+  info=$(xwininfo -id "$main") || return 1
+  grep -q 'Map State: IsViewable' <<<"$info" || return 1
+  read -r x y w h <<<"$(awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}' <<<"$info")"
+  local left=0 right=0 top=0 bottom=0
+  if [ -n "$wm" ]; then
+    read -r left right top bottom <<<"$(xprop -id "$main" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ',')"
+    [ -n "$bottom" ] || return 1
+  fi
+  [ $((x - left)) = $(((1280 - w - left - right) / 2)) ] && [ $((y - top)) = $(((1024 - h - top - bottom) / 2)) ]
+}
+until_true 30 main_placed || fail "the main window is not placed: $(xwininfo -id "$main" | grep -E 'Absolute|Map State')"
 
 # The real clipboard holds the source; xclip serves it until it is read.
 xclip -selection clipboard -i <"$work/card.c" &
 pids+=($!)
-sleep 0.3
+clipboard_ready() { xclip -selection clipboard -o 2>/dev/null | cmp -s - "$work/card.c"; }
+until_true 10 clipboard_ready || fail "xclip did not take the clipboard"
 
 # Pages sit below a tab bar 26 pixels high: "Texture Code" is the second tab, "Arrays" the fourth.
 click "$main" 144 12                 # Texture Code
@@ -79,19 +115,20 @@ done
 [ -n "$viewer" ] || fail "no viewer window titled 'Array - card (Fit)'"
 echo "viewer: $(xwininfo -id "$viewer" | grep -E 'geometry')"
 
-xdotool windowactivate --sync "$viewer" 2>/dev/null || xdotool windowfocus --sync "$viewer"
-sleep 0.3
+if [ -n "$wm" ]; then xdotool windowactivate "$viewer" 2>/dev/null; else xdotool windowfocus "$viewer"; fi
+until_true 10 has_focus "$viewer" || fail "the viewer did not get the keyboard focus"
 xdotool key 1
 wait_for "Array - card (1x)" >/dev/null || fail "the 1 key did not zoom to 1x"
 xdotool key plus
 wait_for "Array - card (2x)" >/dev/null || fail "the + key did not zoom to 2x"
 xdotool key alt+p
 dialog=$(wait_for "Select PNG File to Save") || fail "Alt+P opened no save dialog"
-sleep 0.5
+until_true 10 has_focus "$dialog" || fail "the save dialog did not get the keyboard focus"
 xdotool type --delay 10 "$work/saved"
 xdotool key Return
-for _ in $(seq 50); do [ -s "$work/saved.png" ] && break; sleep 0.1; done
-[ -s "$work/saved.png" ] || fail "the viewer saved no PNG"
+# Saved once the dialog has gone and the file reads as a PNG.
+saved() { ! xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable && identify "$work/saved.png" >/dev/null 2>&1; }
+until_true 10 saved || fail "the viewer saved no PNG"
 
 differing=$(compare -metric AE "$work/saved.png" "$work/expected.png" null: 2>&1)
 colours=$(identify -format "%k" "$work/saved.png")

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The windowed program's command line where no window may open: --help and --version print and
 # end with status 0 without a display; without a display, or with one that cannot be reached,
 # the program prints one line saying what is missing and how to start it in a virtual display

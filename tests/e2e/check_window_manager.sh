@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real program under a reparenting window manager (openbox) in the X server it is
 # given and checks what a user sees there: the main window centred by its outer frame, the
 # render window's outer frame against the main window's right frame edge with the top edges
@@ -13,13 +14,37 @@ work=$(mktemp -d)
 pid= wm=
 trap 'kill $pid $wm 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 
-fail() { echo "FAIL: $*"; cat "$work/out.log"; xwininfo -root -tree 2>/dev/null | grep -E 'Quorvel|Rendered'; exit 1; }
+fail() {
+  echo "FAIL: $*"
+  cat "$work/out.log" 2>/dev/null
+  sed 's/^/openbox: /' "$work/wm.log"
+  if ! kill -0 "$wm" 2>/dev/null; then wait "$wm"; echo "openbox has ended (status $?)"; fi
+  xprop -root _NET_ACTIVE_WINDOW 2>/dev/null
+  xwininfo -root -tree 2>/dev/null | grep -E 'Quorvel|Rendered'
+  exit 1
+}
+# until SECONDS COMMAND...: runs COMMAND every tenth of a second until it succeeds or SECONDS pass.
+until_true() {
+  local tries=$(($1 * 10))
+  shift
+  while ! "$@"; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.1
+  done
+}
 command -v openbox >/dev/null || { echo "openbox is missing (scripts/setup installs it)"; exit 1; }
 
 openbox --sm-disable >"$work/wm.log" 2>&1 &
 wm=$!
-for _ in $(seq 300); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+# openbox names itself on the root window early in its start, and states the work area once it
+# has loaded its theme and manages windows: a window mapped before then may stay unframed.
+wm_running() {
+  local root
+  root=$(xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA 2>/dev/null)
+  grep -q 'window id' <<<"$root" && grep -q '_NET_WORKAREA(CARDINAL) =' <<<"$root"
+}
+until_true 30 wm_running || fail "openbox did not finish its start"
 
 QT_SCALE_FACTOR=$scale "$program" >"$work/out.log" 2>&1 &
 pid=$!
@@ -60,8 +85,8 @@ done
 # The placement is made again once the window manager has framed the windows, and a slow
 # (sanitizer) build gets there late: read the frames until the render window stands against the
 # main window, or 30 s have passed; the checks below then judge the last reading.
-for _ in $(seq 60); do
-  sleep 0.5
+for _ in $(seq 300); do
+  sleep 0.1
   main=$(geometry "$main_id") || fail "no framed main window titled 'Quorvel v0.6.0.en'"
   render=$(geometry "$render_id") || fail "no framed render window titled 'Rendered'"
   read -r mw mh mx my ml mr mt mb <<<"$main"
@@ -86,37 +111,49 @@ hints=$(xprop -id "$render_id" _MOTIF_WM_HINTS | sed -n 's/.*= //p' | tr -d ',')
 read -r flags functions _ <<<"$hints"
 [ $((flags & 1)) = 1 ] && [ $((functions & 0x38)) = 0 ] || fail "render window's Motif hints '$hints' allow close, minimise or maximise"
 
-import -window root "$work/screen.png" || fail "no screenshot"
-[ -n "${QUORVEL_E2E_SHOTS:-}" ] && cp "$work/screen.png" "$QUORVEL_E2E_SHOTS/openbox-scale-$scale.png"
 # Only what lies on the screen: at scale 2 the render window reaches beyond its right edge.
 vw=$((rx + rw > 1280 ? 1280 - rx : rw)) vh=$((ry + rh > 1024 ? 1024 - ry : rh))
-convert "$work/screen.png" -crop "${vw}x${vh}+$rx+$ry" +repage -depth 8 txt:- | tail -n +2 | awk '{print $3}' |
-  sort | uniq -c | sort -rn >"$work/colours"
-grey=$(awk '$2 == "#808080" {print $1}' "$work/colours")
-white=$(awk '$2 == "#FFFFFF" {print $1}' "$work/colours")
+# The frame may be on the screen before the window's first paint: read it until the paint is there.
+shot_painted() {
+  import -window root "$work/screen.png" || return 1
+  convert "$work/screen.png" -crop "${vw}x${vh}+$rx+$ry" +repage -depth 8 txt:- | tail -n +2 | awk '{print $3}' |
+    sort | uniq -c | sort -rn >"$work/colours"
+  grey=$(awk '$2 == "#808080" {print $1}' "$work/colours")
+  white=$(awk '$2 == "#FFFFFF" {print $1}' "$work/colours")
+  [ "${grey:-0}" -gt $((vw * vh * 7 / 10)) ] && [ "${white:-0}" -gt 40 ]
+}
+until_true 10 shot_painted
+[ -n "${QUORVEL_E2E_SHOTS:-}" ] && cp "$work/screen.png" "$QUORVEL_E2E_SHOTS/openbox-scale-$scale.png"
 echo "render window pixels on the screen: grey ${grey:-0}, white ${white:-0} of $((vw * vh))"
 [ "${grey:-0}" -gt $((vw * vh * 7 / 10)) ] || fail "the render window is not grey"
 [ "${white:-0}" -gt 40 ] || fail "no white text on the render window"
 
-# A click on the main window at a point of its own layout (program pixels, client area).
-click() { xdotool mousemove --window "$main_id" "$(px "$1")" "$(px "$2")" click 1; sleep 0.5; }
+# A click on the main window at a point of its own layout (program pixels, client area). The
+# program takes its input in order, so a later click lands on what an earlier one opened.
+click() { xdotool mousemove --window "$main_id" "$(px "$1")" "$(px "$2")" click 1; }
+iconic() { xprop -id "$render_id" WM_STATE | grep -q 'Iconic'; }
+render_hidden() { ! render_viewable; }
+# The window the window manager has given the focus: what its keys (Alt+F4) act on.
+active_window() { printf '%d' "$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*window id # //p')"; }
+render_active() { [ "$(active_window)" = "$render_id" ] && [ "$(xdotool getwindowfocus)" = "$render_id" ]; }
 page_top=26  # the pages' client area starts below the tab row
 click 230 13  # the "Operation" tab
 
 xdotool windowminimize "$render_id"
-for _ in $(seq 50); do xprop -id "$render_id" WM_STATE | grep -q 'Iconic' && break; sleep 0.1; done
-xprop -id "$render_id" WM_STATE | grep -q 'Iconic' || fail "the window manager did not minimise the render window"
+until_true 5 iconic || fail "the window manager did not minimise the render window"
 click 444 $((page_top + 116))  # [ View Texture ]
-for _ in $(seq 50); do render_viewable && break; sleep 0.1; done
-render_viewable || fail "[ View Texture ] did not bring back the minimised render window"
+until_true 10 render_viewable || fail "[ View Texture ] did not bring back the minimised render window"
 render_id=$(xdotool search --onlyvisible --name '^Rendered$' | head -n 1)
 
-xdotool windowactivate --sync "$render_id" 2>/dev/null
+# Alt+F4 closes the window the window manager holds active: ask it to activate the render window
+# and wait until it has, or the key closes whatever had the focus before.
+xdotool windowactivate "$render_id" 2>/dev/null
+until_true 10 render_active || fail "the window manager did not make the render window active (active: $(active_window), render window: $render_id)"
 xdotool key --clearmodifiers alt+F4
-for _ in $(seq 50); do render_viewable || break; sleep 0.1; done
-render_viewable && fail "the window manager's close (Alt+F4) did not hide the render window"
+until_true 10 render_hidden || fail "the window manager's close (Alt+F4) did not hide the render window"
+kill -0 "$pid" 2>/dev/null || fail "the program ended at the render window's close"
 click 444 $((page_top + 16))  # [ Compile ]
-for _ in $(seq 50); do render_viewable && break; sleep 0.1; done
-render_viewable || fail "[ Compile ] did not bring back the closed render window"
+until_true 10 render_viewable || fail "[ Compile ] did not bring back the closed render window"
+
 kill -0 "$pid" 2>/dev/null || fail "the program ended"
 echo "PASS"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real program in the X server it is given and checks what a user sees: both
 # windows mapped with their titles, the render window against the main window's right edge,
 # 128 x 128, grey with white text. Usage: check_windows.sh path/to/quorvel
@@ -34,11 +35,15 @@ IFS='x+' read -r rw rh rx ry <<<"$render"
 # Centred on the 1280 x 1024 screen.
 [ "$mx" = $(((1280 - mw) / 2)) ] && [ "$my" = $(((1024 - mh) / 2)) ] || fail "main window at $mx,$my is not centred"
 
-sleep 0.3
-import -window root -crop "128x128+$rx+$ry" +repage "$work/render.png" || fail "no screenshot"
-convert "$work/render.png" -depth 8 txt:- | tail -n +2 | awk '{print $2}' | sort | uniq -c | sort -rn >"$work/colours"
-grey=$(awk '$2 == "(128,128,128)" {print $1}' "$work/colours")
-white=$(awk '$2 == "(255,255,255)" {print $1}' "$work/colours")
+# The window may be mapped before its first paint: read the screen until the paint is there.
+shot_painted() {
+  import -window root -crop "128x128+$rx+$ry" +repage "$work/render.png" || return 1
+  convert "$work/render.png" -depth 8 txt:- | tail -n +2 | awk '{print $2}' | sort | uniq -c | sort -rn >"$work/colours"
+  grey=$(awk '$2 == "(128,128,128)" {print $1}' "$work/colours")
+  white=$(awk '$2 == "(255,255,255)" {print $1}' "$work/colours")
+  [ "${grey:-0}" -gt 12000 ] && [ "${white:-0}" -gt 40 ]
+}
+for _ in $(seq 100); do shot_painted && break; sleep 0.1; done
 echo "render window pixels: grey ${grey:-0}, white ${white:-0} of 16384"
 [ "${grey:-0}" -gt 12000 ] || fail "the render window is not grey"
 [ "${white:-0}" -gt 40 ] || fail "no white text on the render window"

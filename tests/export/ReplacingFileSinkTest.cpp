@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The writing path every saved file goes through: an interrupted, failed or concurrent write
 // never leaves a cut file under the name, and never a temporary beside it.
 #include <gtest/gtest.h>

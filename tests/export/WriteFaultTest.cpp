@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Both saves against files that cannot be written, or not to the end: a full device, a file
 // size limit, a file the user may not write, a folder without rights for anyone, a missing
 // folder and a folder in place of the file. Each save runs in a forked child, so that limits

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inputs that never end or are mostly holes, through the one reading path the windows' Load
 // From File and the converter share: each is refused at its first NUL, in a forked child whose
 // peak memory is read afterwards. A reader that reads on would take gigabytes (or forever: the

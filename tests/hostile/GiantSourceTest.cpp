@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sources far beyond what a texture needs, through load → Compile → view → texture body: the
 // store takes what fits, nothing is written past it, memory grows with the input only.
 #include <gtest/gtest.h>

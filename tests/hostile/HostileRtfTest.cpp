@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RTF that no word processor writes: groups a million deep, documents cut anywhere, control
 // words and parameters of absurd length, counts that point past the end.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Widths and heights at the ends of int32, as typed into the edits, for View Texture and both
 // saves: the view draws what lands on the surface, the bitmap refuses what no BMP holds before
 // touching the file, the texture writes only its header for a side below 1 and refuses bodies

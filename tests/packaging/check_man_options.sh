@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A program's man page, made from its --help at build time, lists the options --help lists, and
 # the program accepts every one of them. With a completion file, the completion offers them all.
 # Options are read from both texts, never from a list kept here, so new options need no edit.

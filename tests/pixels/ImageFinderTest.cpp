@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Format and size finding over small sources of each generator layout, inference where the
 // answer is known, what the user gives, and every refusal.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures kept as text: GIMP's header_data, XPM strings, and the gdk-pixbuf stream.
 #include <gtest/gtest.h>
 

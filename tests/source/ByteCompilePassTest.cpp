@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Compile pass over a source's bytes against the pass over the editor's text: for every
 // ASCII source, in pieces cut anywhere, the same entries, counts, return value and log lines;
 // every other source refused without a trace, and a refused or failed streamed pass undone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The block scan against the unit-by-unit scan: same entries, same counts, same conversion
 // error after the same entries, for every classifier this machine can run.
 #include <gtest/gtest.h>

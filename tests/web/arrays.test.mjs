@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arrays mode in a real browser: the reader's list, the decoder's picture on the canvas,
 // the pixel under the mouse mapped back to its literal, and both downloads.
 import assert from 'node:assert/strict';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's budgets, measured in the browser and reported: its size (page and WebAssembly,
 // gzip-compressed, at most 300 KB) and the time of a Compile and a bitmap of a 1024 x 1024
 // source in the page against the native converter on the same file, as a ratio. The ratio is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exact mode in a real browser: the page's Compile and bitmap against quorvel-convert's for
 // the same source and size, through a paste, a dropped file and the download button.
 import assert from 'node:assert/strict';

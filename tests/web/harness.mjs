@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the browser tests share: a static server for the built page, Debian's chromium driven
 // by playwright-core, the native converter, and a BMP reader to compare pictures.
 import { spawnSync } from 'node:child_process';

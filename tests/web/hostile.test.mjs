@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile input: 25 MB of random bytes on one line, pasted and dropped. The page's own thread
 // must stay free (the text is kept out of the text area, the work is the worker's), the run
 // must end with an answer, and the page must work as before afterwards. Nothing here asserts

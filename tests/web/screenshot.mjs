@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the README's picture of the page: node tests/web/screenshot.mjs [OUT.png]
 // (after scripts/web build; needs the packages of tests/web: npm ci there).
 import { resolve } from 'node:path';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arrays mode of the page: the C source reader lists every array with the format and size
 // found for it (and where they came from), and one of them is drawn, by the same reader, finder
 // and decoder as quorvel-convert --list and --decode: a file's own bytes are read, as the

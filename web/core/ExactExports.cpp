@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor text and the exact mode of the page: the Compile pass, View Texture and Save as
 // bitmap, the very functions quorvel-convert runs, behind plain C exports for the page's worker.
 //

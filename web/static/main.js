@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's own thread: the controls, the canvas and the downloads. All reading and decoding
 // happens in worker.js; this side only sends the source and the settings and draws the answer.
 'use strict';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's worker: holds the WebAssembly core and does every Compile, read, decode and file
 // making, so the page's own thread never waits on a large source.
 //
