@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "TWorkspace.h"
 
 #include <Qsci/qscilexercpp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the Compile mode's note about stated pictures costs on a source that has none: RGB888
 // textures as `xxd -i` writes them, 512 x 512 (4.8 MB: its first and last 64 KiB are searched)
 // and 1024 x 1024 (19 MB: past the size the reader runs on), converted with the note's check (the

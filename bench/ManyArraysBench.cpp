@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a source of many small arrays whose size nothing states (--list, --decode and the
 // Arrays page all read and judge every array): read the declarations and find format and size
 // for each, from 10,000 arrays up to a million (41 MB). The time per array is the figure

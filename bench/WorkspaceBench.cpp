@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Typing into the sources the windows read, offscreen, through the real windows.
 //
 // BM_EditToPicture/BYTES: an rgb565 source of about BYTES bytes (its size stated) in the Arrays

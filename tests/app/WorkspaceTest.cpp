@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Arrays workspace through its real panes, offscreen: what it chooses, draws and says,
 // the link between pixels and literals, the reading controls, saving, and its colours.
 #include <Qsci/qscilexercpp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text --list and --decode read: the source decoded as the windows' Load From File decodes
 // it, whatever its encoding, and refused, as Compile refuses it, when it holds a NUL.
 #include <gtest/gtest.h>

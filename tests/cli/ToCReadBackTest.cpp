@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a user does with the converter's own C source: --to-c, then --decode with nothing given.
 // The layouts that state the format (plain: its header comment; lvgl: the descriptor; xbm: the
 // X11 names) must read back as the picture written, whatever the element width. xxd states

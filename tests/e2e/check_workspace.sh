@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `quorvel FILE` with an LVGL RGB565 source, as a new user starts it, under a reparenting window
 # manager (openbox): the Arrays workspace opens alone (not the main window) with the picture on
 # the screen; a click on the picture selects that pixel's literals in the editor, typed text

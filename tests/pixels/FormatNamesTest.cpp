@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Format names as users type them: ours in any case, LVGL's and ffmpeg's, and the nearest name
 // for a slip.
 #include <gtest/gtest.h>
