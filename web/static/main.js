@@ -313,6 +313,7 @@
     const image = new ImageData(new Uint8ClampedArray(result.rgba), result.width, result.height);
     canvas.getContext('2d').putImageData(image, 0, 0);
     shown = result;
+    document.body.classList.add('has-picture');
     if (cursor && (cursor.x >= result.width || cursor.y >= result.height)) cursor = null;
     applyZoom();
     if (cursor) inspect(cursor.x, cursor.y, 'cursor');
@@ -324,6 +325,7 @@
     ui.canvas.width = 0;
     ui.canvas.height = 0;
     shown = null;
+    document.body.classList.remove('has-picture');
     ui.png.disabled = true;
     ui.bmp.disabled = true;
     ui.pixelInfo.innerHTML = '&nbsp;';
@@ -398,10 +400,12 @@
     return `${parts.join('; ')} (confidence ${c.confidence.toFixed(2)})`;
   }
 
+  // The list belongs to the source version the worker read, which a paste made while it read
+  // has already replaced: such a list is not taken for the new source's.
   function acceptList(result) {
-    const fresh = listVersion !== sourceVersion;
+    const fresh = listVersion !== result.version;
     list = result.list;
-    listVersion = sourceVersion;
+    listVersion = result.version;
     if (fresh) {
       fillFormats();
       selected = list.chosen;
@@ -649,7 +653,10 @@
     }
   }
 
+  // The last hover answer: a click on that same pixel uses it at once.
+  let lastHover = null;
   function showHoverLine(x, y, where) {
+    lastHover = { x, y, shown, info: where };
     const place = where && where.line > 0 ? `line ${where.line}, column ${where.column}` : 'no literal';
     ui.pixelInfo.textContent = `x ${x}, y ${y}  ${colourOf(x, y).text}  ${place}`;
   }
@@ -662,9 +669,13 @@
       showHoverLine(message.x, message.y, message);
       return;
     }
-    renderInspector(message.x, message.y, { line: message.line, column: message.column, lastLine: message.line,
-      lastColumn: message.column });
-    if (message.purpose === 'select') selectLiterals(message.line, message.column, message.line, message.column);
+    answerPixel(message.x, message.y, exactInfo(message), message.purpose);
+  }
+  const exactInfo = (where) => ({ line: where.line, column: where.column, lastLine: where.line, lastColumn: where.column });
+
+  function answerPixel(x, y, info, purpose) {
+    renderInspector(x, y, info);
+    if (purpose === 'select' && info.line > 0) selectLiterals(info.line, info.column, info.lastLine, info.lastColumn);
   }
 
   function showPixel(message) {
@@ -675,8 +686,7 @@
       showHoverLine(message.x, message.y, info);
       return;
     }
-    renderInspector(message.x, message.y, info);
-    if (message.purpose === 'select' && info.line > 0) selectLiterals(info.line, info.column, info.lastLine, info.lastColumn);
+    answerPixel(message.x, message.y, info, message.purpose);
   }
 
   // The fields of a pixel's value, by format: [name, high bit, low bit] of the pixel word
@@ -768,7 +778,14 @@
   // text area shows the text itself (not a large text kept aside, nor an RTF document's markup).
   ui.canvas.addEventListener('click', (event) => {
     const pixel = pixelAt(event);
-    if (pixel) setCursor(pixel.x, pixel.y, true);
+    if (!pixel) return;
+    if (lastHover && lastHover.shown === shown && lastHover.x === pixel.x && lastHover.y === pixel.y) {
+      cursor = pixel;
+      placeCursor(true);
+      answerPixel(pixel.x, pixel.y, shown.mode === 'exact' ? exactInfo(lastHover.info) : lastHover.info || {}, 'select');
+      return;
+    }
+    setCursor(pixel.x, pixel.y, true);
   });
 
   function textShown() {

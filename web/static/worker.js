@@ -241,12 +241,13 @@ function arrays(request) {
     };
   }
   return { type: 'arrays', id: request.id, status: listed.status, message: listed.message, list: listed.list,
-    readMs: listed.readMs };
+    readMs: listed.readMs, version: listed.version };
 }
 
 function decode(request) {
   const list = arrays(request);
-  const answer = { type: 'decode', id: request.id, status: list.status, message: list.message, list: list.list };
+  const answer = { type: 'decode', id: request.id, status: list.status, message: list.message, list: list.list,
+    version: list.version };
   if (list.status !== 0) return answer;
   const start = performance.now();
   const format = cString(request.format);
