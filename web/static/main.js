@@ -34,6 +34,8 @@
   let shown = null;          // what the canvas shows: {mode, width, height, rgba, bmp, ...}
   let cursor = null;         // the keyboard pixel cursor {x, y}, kept while the picture is redrawn
   let runs = 0;
+  let arrivedAt = -1;        // when the bytes of the file being read arrived
+  let shownLater = null;     // a file's bytes still to be shown in the text area
 
   // The tests (and anyone scripting the page) wait on these instead of on time: "busy" from
   // the moment a change asks for work until the answer to the last such change is shown, and
@@ -41,7 +43,21 @@
   let waiting = false;   // a scheduled run has not started yet
   function setState(state) {
     if (state !== 'busy') document.body.dataset.runs = String(++runs);
-    document.body.dataset.state = waiting || queued || pending ? 'busy' : state;
+    const busy = waiting || queued || pending;
+    if (!busy && state !== 'busy' && shownLater !== null) {
+      // A file's text goes into the text area once its picture is there: laying out a long
+      // text takes the page's thread for a while, which the picture need not wait for.
+      document.body.dataset.state = 'busy';
+      setTimeout(() => {
+        if (shownLater !== null) {
+          ui.source.value = decodeForDisplay(shownLater);
+          shownLater = null;
+        }
+        setState(state);
+      }, 0);
+      return;
+    }
+    document.body.dataset.state = busy ? 'busy' : state;
   }
   window.quorvel = { get worker() { return worker; }, get shown() { return shown; } };
 
@@ -54,11 +70,13 @@
 
   // ---- the source ----
 
-  function sourceChanged() {
+  // Typing waits for a pause; a paste or a file is read at once.
+  function sourceChanged(delay = 200) {
     ++sourceVersion;
     cursor = null;
+    arrivedAt = -1;
     updateEmpty();
-    schedule();
+    schedule(delay);
   }
 
   // Nothing to read yet: the page says what to do instead of reporting an empty source.
@@ -84,6 +102,7 @@
   function clearAside() {
     largeText = null;
     fileBytes = null;
+    shownLater = null;
     ui.largeNote.hidden = true;
   }
 
@@ -108,7 +127,7 @@
     ui.source.setRangeText(text, ui.source.selectionStart, ui.source.selectionEnd, 'end');
     sourceName = 'quorvel';
     ui.sourceInfo.textContent = '';
-    sourceChanged();
+    sourceChanged(0);
   });
   ui.largeNote.addEventListener('click', () => ui.source.focus());
 
@@ -117,6 +136,7 @@
     waiting = true;
     document.body.dataset.state = 'busy';
     const bytes = new Uint8Array(await file.arrayBuffer());
+    const arrival = performance.now();
     if (isPicture(bytes)) {
       // Not read as source: its bytes would only make noise. (Turning pictures into arrays is
       // the other direction, which the page does not do yet.)
@@ -135,9 +155,11 @@
       ui.largeNote.hidden = false;
       ui.largeNote.textContent = `${file.name}: ${bytes.length.toLocaleString()} bytes, not shown here.`;
     } else {
-      ui.source.value = decodeForDisplay(bytes);
+      ui.source.value = '';
+      shownLater = bytes;
     }
-    sourceChanged();
+    sourceChanged(0);
+    arrivedAt = arrival;
   }
 
   function isPicture(bytes) {
@@ -313,6 +335,11 @@
     const image = new ImageData(new Uint8ClampedArray(result.rgba), result.width, result.height);
     canvas.getContext('2d').putImageData(image, 0, 0);
     shown = result;
+    // How long the first picture of a file took from its bytes' arrival (the tests report it).
+    if (arrivedAt >= 0) {
+      shown.sinceArrivalMs = performance.now() - arrivedAt;
+      arrivedAt = -1;
+    }
     document.body.classList.add('has-picture');
     if (cursor && (cursor.x >= result.width || cursor.y >= result.height)) cursor = null;
     applyZoom();
