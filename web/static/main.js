@@ -569,7 +569,11 @@
   function scale() {
     if (ui.zoom.value !== 'fit') return Number(ui.zoom.value);
     const room = ui.canvasBox.clientWidth;
-    const roomHeight = Math.max(64, ui.canvasBox.clientHeight || 0, Math.min(window.innerHeight * 0.5, 480));
+    // The box grows with the picture up to its largest height; "fit" also keeps the picture
+    // within the first screen where the box starts high enough for that.
+    const tallest = parseFloat(getComputedStyle(ui.canvasBox).maxHeight) || window.innerHeight * 0.6;
+    const below = window.innerHeight - (ui.canvasBox.getBoundingClientRect().top + window.scrollY) - 16;
+    const roomHeight = Math.max(120, Math.min(tallest, below)) - 2;
     const width = Math.max(1, ui.canvas.width);
     const height = Math.max(1, ui.canvas.height);
     if (width > room) return room / width;
