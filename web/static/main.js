@@ -780,15 +780,15 @@
     }
     if (shown.mode === 'arrays' && info.element === undefined) rows.push(['element', 'none: past the array\'s end']);
     rows.push(['literal', info.line > 0 ? `line ${info.line}, column ${info.column}` : 'no literal']);
-    const list_ = document.createElement('dl');
+    const terms = document.createElement('dl');
     for (const [name, value] of rows) {
       const term = document.createElement('dt');
       term.textContent = name;
       const detail = document.createElement('dd');
       detail.textContent = value;
-      list_.append(term, detail);
+      terms.append(term, detail);
     }
-    ui.inspector.replaceChildren(list_);
+    ui.inspector.replaceChildren(terms);
   }
 
   ui.canvas.addEventListener('mousemove', (event) => {
