@@ -888,6 +888,9 @@
   function markElement(message) {
     if (!shown || shown.mode !== 'arrays' || message.element < 0 || message.version !== sourceVersion) return;
     const elements = shown.sourceElement;
+    // A pixel of that element is marked already (the one clicked, when the click selected the
+    // element): it stays, rather than moving to the element's first pixel.
+    if (cursor && elements[cursor.y * shown.width + cursor.x] === message.element) return;
     let found = -1;
     for (let i = 0; i < elements.length; ++i) {
       if (elements[i] === message.element || (elements[i] > message.element && elements[i] !== 0xFFFFFFFF)) {
