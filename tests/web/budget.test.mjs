@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page's budgets, measured in the browser and reported: its size (page and WebAssembly,
-// gzip-compressed, at most 300 KB) and the time of a Compile and a bitmap of a 1024 x 1024
+// gzip-compressed, at most 300 KB), the time from a 320 x 240 RGB565 file's arrival to its
+// picture, and the time of a Compile and a bitmap of a 1024 x 1024
 // source in the page against the native converter on the same file, as a ratio. The ratio is
 // reported, not asserted: a timed assertion would make CI flaky on a busy machine.
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { gzipSync } from 'node:zlib';
@@ -38,6 +39,43 @@ describe('budgets', { timeout: LONG }, () => {
     }
     console.log(`# size, gzip -9: ${total} bytes in all (${parts.join(', ')})`);
     assert.ok(total <= SIZE_BUDGET, `${total} bytes compressed, over ${SIZE_BUDGET}`);
+  });
+
+  test('320 x 240 RGB565: from the file\'s arrival to its picture drawn', async () => {
+    // An LVGL-style descriptor would do as well; defines named after the array are what most
+    // generators write. 76,800 words, 12 a line.
+    const words = [];
+    for (let y = 0; y < 240; ++y) {
+      for (let x = 0; x < 320; ++x) words.push('0x' + (((x >> 3) << 11) | ((y >> 2) << 5) | ((x + y) & 31)).toString(16).padStart(4, '0'));
+    }
+    const lines = [];
+    for (let i = 0; i < words.length; i += 12) lines.push('  ' + words.slice(i, i + 12).join(', ') + ',');
+    const sourcePath = join(folder.path, 'photo565.c');
+    writeFileSync(sourcePath, `#define PHOTO_WIDTH 320\n#define PHOTO_HEIGHT 240\nconst uint16_t photo[] = {\n${lines.join('\n')}\n};\n`);
+    const { page: arrays, context } = await openPage(browser, server.url, 'arrays');
+    const times = [];
+    for (let round = 0; round < ROUNDS; ++round) {
+      await settle(arrays);
+      const runs = await runsOf(arrays);
+      await arrays.setInputFiles('#file-input', sourcePath);
+      await arrays.waitForFunction(() => window.quorvel.shown && window.quorvel.shown.sinceArrivalMs !== undefined &&
+        document.body.dataset.state !== 'busy');
+      await settle(arrays, runs);
+      const shown = await arrays.evaluate(() => ({ ms: window.quorvel.shown.sinceArrivalMs, decode: window.quorvel.shown.decodeMs,
+        size: `${window.quorvel.shown.width} x ${window.quorvel.shown.height}` }));
+      assert.equal(shown.size, '320 x 240');
+      times.push(shown.ms);
+      console.log(`# round ${round}: ${shown.ms.toFixed(1)} ms from arrival to picture (decode ${shown.decode.toFixed(1)} ms)`);
+      // The next round's file must be a new arrival: clear the source in between.
+      const cleared = await runsOf(arrays);
+      await arrays.click('#clear-source');
+      await settle(arrays, cleared);
+    }
+    const sorted = [...times].sort((a, b) => a - b);
+    console.log(`# first decode, 320 x 240 RGB565 file (${(statSync(sourcePath).size / 1024).toFixed(0)} KB), ${ROUNDS} rounds: ` +
+      `best ${sorted[0].toFixed(1)} ms, median ${sorted[ROUNDS >> 1].toFixed(1)} ms from the file's bytes arriving to the ` +
+      'picture on the canvas (goal 50 ms; reported, not asserted)');
+    await context.close();
   });
 
   test('1024 x 1024: Compile and bitmap in the page against the converter', async () => {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace quorvel::web {
@@ -18,7 +19,9 @@ struct PositionCase {
 void PrintTo(const PositionCase& c, std::ostream* out) { *out << c.Name; }
 
 // "ab\n" "c" "é" (2 bytes) "€" (3 bytes) "d\n" "\n" "x"
-const std::string kText = "ab\nc\xC3\xA9\xE2\x82\xAC" "d\n\nx";
+const std::string kText =
+    "ab\nc\xC3\xA9\xE2\x82\xAC"
+    "d\n\nx";
 
 class TextLinesPositions : public ::testing::TestWithParam<PositionCase> {};
 
@@ -27,6 +30,18 @@ TEST_P(TextLinesPositions, LineAndCharacterColumn) {
   lines.Index(kText);
   EXPECT_EQ(lines.LineOf(GetParam().Offset), GetParam().Line);
   EXPECT_EQ(lines.ColumnOf(GetParam().Offset), GetParam().Column);
+  // And back: where the caret at that line and column is in the text's bytes.
+  const std::uint32_t inText = std::min<std::uint32_t>(GetParam().Offset, static_cast<std::uint32_t>(kText.size()));
+  EXPECT_EQ(lines.OffsetOf(GetParam().Line, GetParam().Column), inText);
+}
+
+TEST(TextLinesOffsetOf, PositionsPastALineOrTheTextStopAtTheirEnd) {
+  TextLines lines;
+  lines.Index(kText);
+  EXPECT_EQ(lines.OffsetOf(1, 30), 2u);  // the first line's break, not the next line
+  EXPECT_EQ(lines.OffsetOf(3, 5), 11u);  // an empty line
+  EXPECT_EQ(lines.OffsetOf(9, 1), kText.size());
+  EXPECT_EQ(lines.OffsetOf(0, 1), kText.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -34,4 +34,14 @@ std::uint32_t TextLines::ColumnOf(std::uint32_t offset) const {
   return column;
 }
 
+std::uint32_t TextLines::OffsetOf(std::uint32_t line, std::uint32_t column) const {
+  if (line == 0 || line > starts_.size()) return static_cast<std::uint32_t>(text_.size());
+  std::size_t i = starts_[line - 1];
+  for (std::uint32_t c = 1; c < column && i < text_.size() && text_[i] != '\n'; ++c) {
+    ++i;
+    while (i < text_.size() && (static_cast<unsigned char>(text_[i]) & 0xC0) == 0x80) ++i;
+  }
+  return static_cast<std::uint32_t>(i);
+}
+
 }  // namespace quorvel::web

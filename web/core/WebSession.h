@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Declarations.h"
-#include "ImageFinder.h"
 #include "Errors.h"
+#include "ImageFinder.h"
 #include "MemorySink.h"
 #include "OperationLog.h"
 #include "PixelImage.h"
@@ -23,15 +23,15 @@ namespace quorvel::web {
 /// The status codes the page's worker reads; the message says more.
 enum Status : int {
   StatusDone = 0,
-  StatusEmpty = 1,     ///< nothing to draw: the source is empty or nothing was read yet
-  StatusError = 2,     ///< a conversion error, a size no picture can have, a refused decode
-  StatusRefused = 3,   ///< bytes that hold a NUL (the editor refuses them)
+  StatusEmpty = 1,    ///< nothing to draw: the source is empty or nothing was read yet
+  StatusError = 2,    ///< a conversion error, a size no picture can have, a refused decode
+  StatusRefused = 3,  ///< bytes that hold a NUL (the editor refuses them)
   StatusNoMemory = 4,
 };
 
 /// The log lines, each ended by "\n", as their ANSI bytes (the page decodes windows-1252).
 class TextLog : public OperationLog {
-public:
+ public:
   void LogLine(std::string text) override;
   std::string Text;
 };
@@ -42,7 +42,7 @@ public:
 struct Session {
   std::u16string EditorText;  ///< the editor's text; a Compile takes it over (then it is empty)
   bool HoldsText = false;
-  std::string PendingBytes;   ///< a file's bytes on their way to EditorText
+  std::string PendingBytes;  ///< a file's bytes on their way to EditorText
 
   TextLog Log;
   std::string Message;
@@ -66,6 +66,13 @@ struct Session {
   pixels::DecodedPicture Picture;
   pixels::ImageKind PictureKind = pixels::ImageKind::Raw;
   std::int32_t PictureArray = -1, PictureVariant = 0;
+  // A raw picture as it was drawn: its layout, its elements' bytes (swapped when asked, padded
+  // with zeros for a partial last row) and how many of those bytes the array really has, which
+  // the inspector reads its pixels from.
+  pixels::PixelLayout PictureLayout;
+  std::vector<std::uint8_t> PictureBytes;
+  std::int32_t PictureElementBits = 8;
+  std::size_t PictureRealBytes = 0;
 };
 
 Session& TheSession();

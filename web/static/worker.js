@@ -5,8 +5,10 @@
 // Messages in:  {type: 'source', version, text} | {type: 'source', version, bytes}
 //               {type: 'exact', id, widthText, heightText}
 //               {type: 'arrays', id}  (list the arrays)
-//               {type: 'decode', id, array, variant, format, width, height, stride}  (0 or 'auto': found)
-//               {type: 'where', id, mode, index}
+//               {type: 'decode', id, array, variant, format, width, height, stride, swap}  (0 or 'auto': found)
+//               {type: 'where', id, mode, index, ...}  (what else it carries comes back)
+//               {type: 'pixel', id, x, y, ...}  (answers {type: 'pixel', id, x, y, info, ...})
+//               {type: 'elementAt', id, line, column, ...}  (answers {..., element})
 //               {type: 'png', id, width, height, rgba}  (answers {type: 'png', id, png})
 // Messages out: {type: 'ready'} | {type: 'fatal', message} and one answer per request, same type and id.
 'use strict';
@@ -61,6 +63,10 @@ function handleRequest(message) {
       return reply(decode(message));
     case 'where':
       return reply(where(message));
+    case 'pixel':
+      return reply(pixel(message));
+    case 'elementAt':
+      return reply({ ...message, element: listed && listed.status === 0 ? core._qv_element_at(message.line, message.column) : -1 });
     case 'png':
       encodePng(message).then((png) => postMessage({ type: 'png', id: message.id, png }, [png]));
       return;
@@ -236,17 +242,18 @@ function arrays(request) {
     };
   }
   return { type: 'arrays', id: request.id, status: listed.status, message: listed.message, list: listed.list,
-    readMs: listed.readMs };
+    readMs: listed.readMs, version: listed.version };
 }
 
 function decode(request) {
   const list = arrays(request);
-  const answer = { type: 'decode', id: request.id, status: list.status, message: list.message, list: list.list };
+  const answer = { type: 'decode', id: request.id, status: list.status, message: list.message, list: list.list,
+    version: list.version };
   if (list.status !== 0) return answer;
   const start = performance.now();
   const format = cString(request.format);
   const status = core._qv_decode(request.array, request.variant, format, request.width, request.height,
-    request.stride, MAX_PIXELS);
+    request.stride, request.swap ? 1 : 0, MAX_PIXELS);
   core._free(format);
   answer.status = status;
   answer.message = utf8String(core._qv_message());
@@ -271,8 +278,17 @@ function decode(request) {
   return answer;
 }
 
+function pixel(request) {
+  const answer = { ...request, info: null };
+  if (listed && listed.status === 0 && core._qv_pixel(request.x, request.y) === 0) {
+    answer.info = JSON.parse(utf8String(core._qv_json()));
+  }
+  return answer;
+}
+
 function where(request) {
-  const answer = { type: 'where', id: request.id, line: -1, column: -1 };
+  const answer = { ...request, line: -1, column: -1 };
+  if (!(request.index >= 0)) return answer;
   if (request.mode === 'exact') {
     if (!compiled || compiled.status !== 0) return answer;
     answer.line = core._qv_value_line(request.index);
