@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page as people use it: phone and desktop sizes in light and dark, keyboard only, the
 // workspace's reading habits (swap bytes, height following width, width steps, zoom, the pixel
 // cursor and the inspector, the literal <-> pixel link) and offline use after a first visit.

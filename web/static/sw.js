@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's service worker: keeps the page and the WebAssembly core so that the page opens and
 // reads sources with no network after the first visit. Nothing is sent anywhere; it only
 // answers the page's own requests from its cache. scripts/web stamps VERSION with a hash of
