@@ -1567,40 +1567,37 @@ unsigned UsableThreads() {
 // Runs work(0) .. work(count - 1), spread over the usable processors when there are enough
 // jobs to be worth a thread; each job writes only its own result, so the order is kept.
 void RunEach(std::size_t count, const std::function<void(std::size_t)>& work) {
+#if QUORVEL_FINDER_THREADS
   constexpr std::size_t kJobsPerThread = 2048;  // fewer arrays are judged sooner than a thread starts
   constexpr std::size_t kChunk = 256;
-  unsigned threads = 1;
-#if QUORVEL_FINDER_THREADS
-  threads = static_cast<unsigned>(std::min<std::size_t>(UsableThreads(), count / kJobsPerThread));
-#endif
-  if (threads <= 1) {
-    for (std::size_t i = 0; i < count; ++i) work(i);
+  const auto threads = static_cast<unsigned>(std::min<std::size_t>(UsableThreads(), count / kJobsPerThread));
+  if (threads > 1) {
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::atomic<bool> failed{false};
+    auto worker = [&] {
+      try {
+        for (std::size_t from = next.fetch_add(kChunk); from < count && !failed.load(); from = next.fetch_add(kChunk))
+          for (std::size_t i = from; i < std::min(count, from + kChunk); ++i) work(i);
+      } catch (...) {
+        if (!failed.exchange(true)) failure = std::current_exception();
+      }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) {
+      try {
+        pool.emplace_back(worker);
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: those started, and this one, do the jobs
+      }
+    }
+    worker();
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
     return;
   }
-#if QUORVEL_FINDER_THREADS
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr failure;
-  std::atomic<bool> failed{false};
-  auto worker = [&] {
-    try {
-      for (std::size_t from = next.fetch_add(kChunk); from < count && !failed.load(); from = next.fetch_add(kChunk))
-        for (std::size_t i = from; i < std::min(count, from + kChunk); ++i) work(i);
-    } catch (...) {
-      if (!failed.exchange(true)) failure = std::current_exception();
-    }
-  };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      pool.emplace_back(worker);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: those started, and this one, do the jobs
-    }
-  }
-  worker();
-  for (std::thread& t : pool) t.join();
-  if (failure) std::rethrow_exception(failure);
 #endif
+  for (std::size_t i = 0; i < count; ++i) work(i);
 }
 
 FindResult Finder::Run() {
