@@ -2,10 +2,22 @@
 #include "ImageFinder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
+#include <functional>
 #include <string>
 #include <unordered_map>
+
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+#define QUORVEL_FINDER_THREADS 1
+#include <system_error>
+#include <thread>
+#if defined(__linux__)
+#include <sched.h>
+#endif
+#endif
 
 #include "PixelFormat.h"
 
@@ -227,15 +239,20 @@ std::optional<int> NumberAfterWord(std::string_view lower, std::string_view word
 
 // ---- smoothness: how alike neighbouring pixels and rows are ----
 
-std::vector<std::int16_t> Luma(const PixelImage& img) {
-  std::vector<std::int16_t> out(img.Pixels.size());
+// Buffers that judging reuses from shape to shape and array to array, one set a thread: a
+// source of a million small arrays would otherwise allocate a few million times.
+thread_local std::vector<Rgba> tPixels;
+thread_local std::vector<std::int16_t> tLuma;
+thread_local std::vector<std::int16_t> tBlocks;
+
+void LumaInto(const std::vector<Rgba>& pixels, std::vector<std::int16_t>& out) {
+  out.resize(pixels.size());
   for (std::size_t i = 0; i < out.size(); ++i) {
-    Rgba p = img.Pixels[i];
+    Rgba p = pixels[i];
     int r = p & 0xFF, g = p >> 8 & 0xFF, b = p >> 16 & 0xFF, a = p >> 24 & 0xFF;
     // Alpha counts too: a picture drawn on transparency is smooth in alpha as well.
     out[i] = static_cast<std::int16_t>((2 * r + 5 * g + b) / 8 * a / 255 + (255 - a) / 4);
   }
-  return out;
 }
 
 // Lower is smoother: neighbouring differences over the differences of pixels far apart.
@@ -262,10 +279,24 @@ double Roughness(const std::vector<std::int16_t>& lum, int width, int height) {
   double base = 0;
   std::size_t nb = 0;
   const std::size_t step = std::max<std::size_t>(1, total / 20000);
-  for (std::size_t i = 0; i < total; i += step) {
-    std::size_t j = (i * 7919 + total / 2 + 13) % total;
-    base += std::abs(lum[i] - lum[j]);
-    ++nb;
+  const std::size_t start = total / 2 + 13;
+  if (total - 1 <= (SIZE_MAX - start) / 7919) {
+    // The partner (i * 7919 + start) % total moves by a fixed amount each step: no division
+    // per pixel, which on small pictures judged over and over was most of the time here.
+    const auto advance = static_cast<std::size_t>(std::uint64_t{step % total} * (7919 % total) % total);
+    std::size_t j = start % total;
+    for (std::size_t i = 0; i < total; i += step) {
+      base += std::abs(lum[i] - lum[j]);
+      ++nb;
+      j += advance;
+      if (j >= total) j -= total;
+    }
+  } else {
+    for (std::size_t i = 0; i < total; i += step) {
+      std::size_t j = (i * 7919 + start) % total;
+      base += std::abs(lum[i] - lum[j]);
+      ++nb;
+    }
   }
   vert /= std::max<std::size_t>(nv, 1);
   horiz /= std::max<std::size_t>(nh, 1);
@@ -279,7 +310,8 @@ double Roughness(const std::vector<std::int16_t>& lum, int width, int height) {
 double BlockRoughness(const std::vector<std::int16_t>& lum, int width, int height) {
   const int w = width / 2, h = height / 2;
   if (w < 2 || h < 2) return Roughness(lum, width, height);
-  std::vector<std::int16_t> blocks(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  std::vector<std::int16_t>& blocks = tBlocks;
+  blocks.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const std::size_t at = static_cast<std::size_t>(2 * y) * width + 2 * x;
@@ -322,7 +354,8 @@ struct Guess {
   int Order = 0;
 };
 
-DecodeResult DecodeAs(const Elements& e, const Facts& f, const PixelFormat* fmt, int w, int h, int stride) {
+// The luma of the elements read as fmt at w x h into tLuma; false when they cannot be read so.
+bool LumaAs(const Elements& e, const Facts& f, const PixelFormat* fmt, int w, int h, int stride) {
   PixelLayout l;
   l.Format = fmt;
   l.Width = w;
@@ -330,8 +363,10 @@ DecodeResult DecodeAs(const Elements& e, const Facts& f, const PixelFormat* fmt,
   l.StrideBytes = stride;
   l.OffsetBytes = f.Offset;
   l.Palette = fmt->Indexed ? f.Palette : PaletteSource::None;
-  l.PaletteColours = f.PaletteColours;
-  return DecodePixels(e.Span(), l);
+  if (fmt->Indexed) l.PaletteColours = f.PaletteColours;
+  if (!DecodePixelsInto(e.Span(), l, tPixels).empty()) return false;
+  LumaInto(tPixels, tLuma);
+  return true;
 }
 
 // Rows and their widths a format may take from the bytes there are: (width, height) pairs.
@@ -371,7 +406,7 @@ std::vector<std::pair<int, int>> Shapes(const PixelFormat* fmt, std::size_t byte
   return out;
 }
 
-// The best width for a format by roughness; knownW/knownH restrict the shapes.
+// The best width for a format by roughness.
 // Inference judges the first million pixels at most: enough rows to tell widths apart, and a
 // 4-million-pixel array is not decoded dozens of times.
 constexpr std::size_t kJudgedPixels = std::size_t{1} << 20;
@@ -383,11 +418,11 @@ int JudgedRows(const PixelFormat* fmt, int w, int h) {
   return std::min(rows, h);
 }
 
-Guess BestShape(const Elements& e, const Facts& f, const PixelFormat* fmt, std::size_t bytes, int knownW, int knownH) {
-  Guess best;
-  best.Format = fmt;
-  std::vector<std::pair<int, int>> shapes = Shapes(fmt, bytes, knownW, knownH);
-  if (shapes.empty()) return best;
+// The shapes worth judging for a format and a number of bytes, the squarest first when there
+// are too many to judge them all; empty when none fits.
+std::vector<std::pair<int, int>> PlausibleShapes(const PixelFormat* fmt, std::size_t bytes) {
+  std::vector<std::pair<int, int>> shapes = Shapes(fmt, bytes, 0, 0);
+  if (shapes.empty()) return shapes;
   // Plausible pictures are not much wider than tall nor the reverse; widen the range only when
   // nothing else fits.
   std::vector<std::pair<int, int>> plausible;
@@ -397,37 +432,62 @@ Guess BestShape(const Elements& e, const Facts& f, const PixelFormat* fmt, std::
     if (!plausible.empty()) break;
   }
   if (plausible.empty()) plausible = shapes;
-  if (plausible.size() == 1) {
-    best.Width = plausible[0].first, best.Height = plausible[0].second;
-    const int rows = JudgedRows(fmt, best.Width, best.Height);
-    DecodeResult r = DecodeAs(e, f, fmt, best.Width, rows, 0);
-    best.Roughness = r.Picture ? RoughnessFor(fmt, Luma(r.Picture->Image), best.Width, rows) : 1e9;
-    return best;
-  }
-  // Rows of whole bytes: one decode gives every width's pixels in the same order. So do rows of
-  // 1, 2 or 4-bit pixels when no width is known, since then every width tried fills its rows
-  // exactly; for those, only a picture that fits one decoded row is read this way.
-  const std::size_t smallBitPixels =
-      fmt->BitsPerPixel < 8 ? bytes * 8 / static_cast<std::size_t>(fmt->BitsPerPixel) : 0;
-  const bool flat = fmt->BitsPerPixel >= 8 || (fmt->Name != "mono-vertical" && knownW == 0 && smallBitPixels >= 1 &&
-                                               smallBitPixels <= static_cast<std::size_t>(kMaxSide));
-  std::vector<std::int16_t> flatLuma;
-  if (flat) {
-    const std::size_t pixels = fmt->BitsPerPixel >= 8
-                                   ? std::min(bytes / static_cast<std::size_t>(fmt->BitsPerPixel / 8), kJudgedPixels)
-                                   : smallBitPixels;
-    const int w = pixels >= 1024 && fmt->BitsPerPixel >= 8 ? 1024 : static_cast<int>(pixels);
-    const int h = static_cast<int>(pixels / static_cast<std::size_t>(std::max(w, 1)));
-    DecodeResult r = DecodeAs(e, f, fmt, w, h, 0);
-    if (!r.Picture) return best;
-    flatLuma = Luma(r.Picture->Image);
-  }
   if (plausible.size() > 48) {
     // Keep the squarest ones: pictures are seldom extreme strips.
     std::sort(plausible.begin(), plausible.end(), [](auto a, auto b) {
       return std::abs(std::log(double(a.first) / a.second)) < std::abs(std::log(double(b.first) / b.second));
     });
     plausible.resize(48);
+  }
+  return plausible;
+}
+
+// PlausibleShapes, kept per format and byte count: a source of many arrays holds few sizes,
+// and working out the divisors and shapes again for each array would be most of its cost.
+const std::vector<std::pair<int, int>>& CachedPlausibleShapes(const PixelFormat* fmt, std::size_t bytes) {
+  struct Key {
+    const PixelFormat* Format;
+    std::size_t Bytes;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<std::size_t>()(k.Bytes) * 31 + std::hash<const PixelFormat*>()(k.Format);
+    }
+  };
+  thread_local std::unordered_map<Key, std::vector<std::pair<int, int>>, KeyHash> cache;
+  if (cache.size() >= 4096) cache.clear();  // arrays of ever new sizes: memory stays bounded
+  auto [it, fresh] = cache.try_emplace(Key{fmt, bytes});
+  if (fresh) it->second = PlausibleShapes(fmt, bytes);
+  return it->second;
+}
+
+Guess BestShape(const Elements& e, const Facts& f, const PixelFormat* fmt, std::size_t bytes) {
+  Guess best;
+  best.Format = fmt;
+  const std::vector<std::pair<int, int>>& plausible = CachedPlausibleShapes(fmt, bytes);
+  if (plausible.empty()) return best;
+  if (plausible.size() == 1) {
+    best.Width = plausible[0].first, best.Height = plausible[0].second;
+    const int rows = JudgedRows(fmt, best.Width, best.Height);
+    best.Roughness = LumaAs(e, f, fmt, best.Width, rows, 0) ? RoughnessFor(fmt, tLuma, best.Width, rows) : 1e9;
+    return best;
+  }
+  // Rows of whole bytes: one decode gives every width's pixels in the same order. So do rows of
+  // 1, 2 or 4-bit pixels, since with no width known every width tried fills its rows exactly;
+  // for those, only a picture that fits one decoded row is read this way.
+  const std::size_t smallBitPixels =
+      fmt->BitsPerPixel < 8 ? bytes * 8 / static_cast<std::size_t>(fmt->BitsPerPixel) : 0;
+  const bool flat = fmt->BitsPerPixel >= 8 || (fmt->Name != "mono-vertical" && smallBitPixels >= 1 &&
+                                               smallBitPixels <= static_cast<std::size_t>(kMaxSide));
+  const std::vector<std::int16_t>& flatLuma = tLuma;
+  if (flat) {
+    const std::size_t pixels = fmt->BitsPerPixel >= 8
+                                   ? std::min(bytes / static_cast<std::size_t>(fmt->BitsPerPixel / 8), kJudgedPixels)
+                                   : smallBitPixels;
+    const int w = pixels >= 1024 && fmt->BitsPerPixel >= 8 ? 1024 : static_cast<int>(pixels);
+    const int h = static_cast<int>(pixels / static_cast<std::size_t>(std::max(w, 1)));
+    if (!LumaAs(e, f, fmt, w, h, 0)) return best;
   }
   for (auto [w, h] : plausible) {
     double rough;
@@ -437,8 +497,7 @@ Guess BestShape(const Elements& e, const Facts& f, const PixelFormat* fmt, std::
       rough = rows >= 2 ? RoughnessFor(fmt, flatLuma, w, rows) : 1e9;
     } else {
       const int rows = JudgedRows(fmt, w, h);
-      DecodeResult r = DecodeAs(e, f, fmt, w, rows, 0);
-      rough = r.Picture ? RoughnessFor(fmt, Luma(r.Picture->Image), w, rows) : 1e9;
+      rough = LumaAs(e, f, fmt, w, rows, 0) ? RoughnessFor(fmt, tLuma, w, rows) : 1e9;
     }
     // A slight pull towards square shapes decides near ties (a picture and its rows pairwise).
     rough *= 1.0 + 0.02 * std::abs(std::log(double(w) / h));
@@ -528,9 +587,10 @@ class Finder {
   void FromBounds(const ArrayDecl& a, const Elements& e, Facts& f);
   void Infer(const Elements& e, Facts& f, ArrayFinding& out);
   bool PaletteArray(const ArrayDecl& a, Facts& f);
-  const std::vector<Rgba>& PaletteColoursOf(std::size_t arrayIndex);
+  const std::vector<Rgba>& PaletteColoursOf(std::size_t arrayIndex) const;
+  void ReadPaletteColours(std::size_t arrayIndex);
   std::optional<std::int64_t> Constant(std::string_view name) const;
-  ImageCandidate MakeCandidate(const Facts& f) const;
+  static ImageCandidate MakeCandidate(Facts f);
 
   const SourceDeclarations& d_;
   std::string_view text_;
@@ -617,6 +677,12 @@ Finder::Finder(const SourceDeclarations& d, std::string_view text, const FindReq
     writerHeaders_.push_back(std::move(*h));
   }
   for (std::size_t i = 0; i < writerHeaders_.size(); ++i) writerHeaderByArray_.try_emplace(writerHeaders_[i].Array, i);
+  // Every palette an array may take, read now: judging the arrays then changes nothing shared,
+  // and arrays can be judged on several threads at once.
+  for (const std::size_t index : paletteArrays_) ReadPaletteColours(index);
+  for (const WriterHeader& h : writerHeaders_)
+    if (auto p = arrayByName_.find(h.Palette); !h.Palette.empty() && p != arrayByName_.end())
+      ReadPaletteColours(p->second);
 }
 
 std::optional<std::int64_t> Finder::Constant(std::string_view name) const {
@@ -829,7 +895,8 @@ void Finder::FromNames(const ArrayDecl& a, Facts& f) {
     const NamedValue* format = nullptr;
     // The names whose prefix is a stem (or empty), in source order: the last of a role wins.
     std::vector<std::size_t> matches;
-    for (const std::string& stem : pass == 0 ? stems : std::vector<std::string>{""}) {
+    static const std::vector<std::string> kPlain{""};
+    for (const std::string& stem : pass == 0 ? stems : kPlain) {
       auto it = namedByPrefix_.find(stem);
       if (it != namedByPrefix_.end()) matches.insert(matches.end(), it->second.begin(), it->second.end());
     }
@@ -989,12 +1056,18 @@ void Finder::FromBounds(const ArrayDecl& a, const Elements& e, Facts& f) {
   }
 }
 
-const std::vector<Rgba>& Finder::PaletteColoursOf(std::size_t index) {
+const std::vector<Rgba>& Finder::PaletteColoursOf(std::size_t index) const {
+  static const std::vector<Rgba> kNone;
+  auto it = paletteColours_.find(index);
+  return it == paletteColours_.end() ? kNone : it->second;
+}
+
+void Finder::ReadPaletteColours(std::size_t index) {
   auto [it, fresh] = paletteColours_.try_emplace(index);
-  if (!fresh) return it->second;
+  if (!fresh) return;
   const ArrayDecl& p = d_.Arrays[index];
   std::vector<Rgba>& colours = it->second;
-  if (p.Variants.empty()) return colours;
+  if (p.Variants.empty()) return;
   const std::vector<std::uint32_t>& v = p.Variants[0].Values;
   const int bits = EffectiveBits(p, p.Variants[0]);
   if (bits == 8) {
@@ -1009,7 +1082,6 @@ const std::vector<Rgba>& Finder::PaletteColoursOf(std::size_t index) {
   } else {
     for (std::uint32_t c : v) colours.push_back(PackRgba(c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF));
   }
-  return colours;
 }
 
 bool Finder::PaletteArray(const ArrayDecl& a, Facts& f) {
@@ -1063,7 +1135,8 @@ void Finder::Stated(const ArrayDecl& a, int arrayIndex, const ArrayVariant& v, F
   (void)e;
 }
 
-ImageCandidate Finder::MakeCandidate(const Facts& f) const {
+// Takes the facts by value: the inference's candidates hand theirs over, and their reasons move.
+ImageCandidate Finder::MakeCandidate(Facts f) {
   ImageCandidate c;
   c.Kind = f.Kind;
   c.Layout.Format = f.Format;
@@ -1072,19 +1145,19 @@ ImageCandidate Finder::MakeCandidate(const Facts& f) const {
   c.Layout.StrideBytes = f.Stride;
   c.Layout.OffsetBytes = f.Offset;
   c.Layout.Palette = f.Format && f.Format->Indexed ? f.Palette : PaletteSource::None;
-  if (c.Layout.Palette == PaletteSource::Given) c.Layout.PaletteColours = f.PaletteColours;
-  c.Container = f.Container;
-  c.Refusal = f.Refusal;
-  c.FormatFrom = f.FormatFrom;
-  c.SizeFrom = f.WidthFrom == f.HeightFrom ? f.WidthFrom : f.WidthFrom + "; " + f.HeightFrom;
-  c.StrideFrom = f.StrideFrom;
-  c.PaletteFrom = c.Layout.Palette == PaletteSource::None ? "" : f.PaletteFrom;
+  if (c.Layout.Palette == PaletteSource::Given) c.Layout.PaletteColours = std::move(f.PaletteColours);
+  c.Container = std::move(f.Container);
+  c.Refusal = std::move(f.Refusal);
+  c.FormatFrom = std::move(f.FormatFrom);
+  c.SizeFrom = f.WidthFrom == f.HeightFrom ? std::move(f.WidthFrom) : f.WidthFrom + "; " + f.HeightFrom;
+  c.StrideFrom = std::move(f.StrideFrom);
+  if (c.Layout.Palette != PaletteSource::None) c.PaletteFrom = std::move(f.PaletteFrom);
   c.Confidence = std::min(f.Format ? f.FormatConfidence : 1.0, f.SizeConfidence);
   return c;
 }
 
 // Formats worth trying for elements of a width when the source names none.
-std::vector<const PixelFormat*> TryFormats(const Elements& e, int bytesPerPixel) {
+std::vector<const PixelFormat*> TryFormatsUncached(const Elements& e, int bytesPerPixel) {
   std::vector<std::string_view> names;
   if (e.Bits == 16)
     names = {"rgb565", "rgb565be"};
@@ -1112,6 +1185,21 @@ std::vector<const PixelFormat*> TryFormats(const Elements& e, int bytesPerPixel)
   for (std::string_view n : names)
     if (const PixelFormat* p = Fmt(n)) out.push_back(p);
   return out;
+}
+
+// The same lists, looked up once: they depend only on the element width and bytes a pixel.
+const std::vector<const PixelFormat*>& TryFormats(const Elements& e, int bytesPerPixel) {
+  static const auto kLists = [] {
+    std::vector<std::vector<const PixelFormat*>> lists;
+    for (int bits : {8, 16, 32}) {
+      ArrayVariant none;
+      for (int bpp = 0; bpp <= 4; ++bpp) lists.push_back(TryFormatsUncached(Elements{&none, bits}, bpp));
+    }
+    return lists;
+  }();
+  const int row = e.Bits == 16 ? 1 : e.Bits == 32 ? 2 : 0;
+  const int column = bytesPerPixel >= 1 && bytesPerPixel <= 4 ? bytesPerPixel : 0;
+  return kLists[static_cast<std::size_t>(row * 5 + column)];
 }
 
 // How well a 4-byte reading fits: a real alpha or padding byte takes few values.
@@ -1166,19 +1254,18 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
     }
   }
   std::vector<Guess> guesses;
+  guesses.reserve(formats.size());
   for (const PixelFormat* fmt : formats) {
     if (fmt == nullptr) continue;
     if (f.Width && f.Height) {
       PixelLayout l;
       l.Format = fmt, l.Width = f.Width, l.Height = f.Height, l.StrideBytes = f.Stride, l.OffsetBytes = f.Offset;
       l.Palette = fmt->Indexed ? f.Palette : PaletteSource::None;
-      l.PaletteColours = f.PaletteColours;
       if (NeededBytes(l) > e.Bytes()) continue;
       Guess g{fmt, f.Width, f.Height, 0.5};
       if (formats.size() > 1) {
-        l.Height = JudgedRows(fmt, f.Width, f.Height);
-        DecodeResult r = DecodePixels(e.Span(), l);
-        g.Roughness = r.Picture ? RoughnessFor(fmt, Luma(r.Picture->Image), f.Width, l.Height) : 1e9;
+        const int rows = JudgedRows(fmt, f.Width, f.Height);
+        g.Roughness = LumaAs(e, f, fmt, f.Width, rows, f.Stride) ? RoughnessFor(fmt, tLuma, f.Width, rows) : 1e9;
       }
       guesses.push_back(g);
       continue;
@@ -1221,11 +1308,11 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
       if (bytes <= pal) continue;
       Facts g = f;
       g.Offset = f.Offset;  // the palette is skipped by the decoder
-      Guess best = BestShape(e, g, fmt, bytes - pal, 0, 0);
+      Guess best = BestShape(e, g, fmt, bytes - pal);
       if (best.Width) guesses.push_back(best);
       continue;
     }
-    Guess best = BestShape(e, f, fmt, bytes, 0, 0);
+    Guess best = BestShape(e, f, fmt, bytes);
     if (best.Width) guesses.push_back(best);
   }
   // Priors: the common layouts first when the pixels cannot tell.
@@ -1273,7 +1360,7 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
       if (!f.HeightGiven && (f.Height == 0 || g.Height != f.Height)) h.Height = g.Height, h.HeightFrom = why;
       h.SizeConfidence = f.Width || f.Height ? std::max(0.5, f.SizeConfidence * 0.8) : 0.3;
     }
-    ImageCandidate c = MakeCandidate(h);
+    ImageCandidate c = MakeCandidate(std::move(h));
     // How far ahead of the next guess this one is, and how smooth it is at all.
     double margin = i == 0 && guesses.size() > 1 ? std::clamp((second - g.Roughness) / (second + 1e-9), 0.0, 1.0) : 0.0;
     double smooth = std::clamp(1.0 - g.Roughness, 0.0, 1.0);
@@ -1466,18 +1553,69 @@ ArrayFinding Finder::FindFor(int arrayIndex, int variantIndex) {
   return out;
 }
 
+#if QUORVEL_FINDER_THREADS
+unsigned UsableThreads() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+#endif
+
+// Runs work(0) .. work(count - 1), spread over the usable processors when there are enough
+// jobs to be worth a thread; each job writes only its own result, so the order is kept.
+void RunEach(std::size_t count, const std::function<void(std::size_t)>& work) {
+#if QUORVEL_FINDER_THREADS
+  constexpr std::size_t kJobsPerThread = 2048;  // fewer arrays are judged sooner than a thread starts
+  constexpr std::size_t kChunk = 256;
+  const auto threads = static_cast<unsigned>(std::min<std::size_t>(UsableThreads(), count / kJobsPerThread));
+  if (threads > 1) {
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::atomic<bool> failed{false};
+    auto worker = [&] {
+      try {
+        for (std::size_t from = next.fetch_add(kChunk); from < count && !failed.load(); from = next.fetch_add(kChunk))
+          for (std::size_t i = from; i < std::min(count, from + kChunk); ++i) work(i);
+      } catch (...) {
+        if (!failed.exchange(true)) failure = std::current_exception();
+      }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) {
+      try {
+        pool.emplace_back(worker);
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: those started, and this one, do the jobs
+      }
+    }
+    worker();
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+    return;
+  }
+#endif
+  for (std::size_t i = 0; i < count; ++i) work(i);
+}
+
 FindResult Finder::Run() {
   FindResult r;
-  if (req_.Array.empty()) r.Arrays.reserve(d_.Arrays.size());
+  std::vector<std::pair<int, int>> jobs;  // (array, variant)
+  if (req_.Array.empty()) jobs.reserve(d_.Arrays.size());
   for (std::size_t i = 0; i < d_.Arrays.size(); ++i) {
     const ArrayDecl& a = d_.Arrays[i];
     if (!req_.Array.empty() && a.Name != req_.Array) continue;
     const std::size_t variants = a.Strings.empty() ? a.Variants.size() : 1;
     for (std::size_t k = 0; k < variants; ++k) {
       if (a.Strings.empty() && a.Variants[k].Values.empty()) continue;
-      r.Arrays.push_back(FindFor(static_cast<int>(i), static_cast<int>(k)));
+      jobs.emplace_back(static_cast<int>(i), static_cast<int>(k));
     }
   }
+  r.Arrays.resize(jobs.size());
+  RunEach(jobs.size(), [&](std::size_t j) { r.Arrays[j] = FindFor(jobs[j].first, jobs[j].second); });
   if (!req_.Array.empty() && r.Arrays.empty()) {
     r.Error = "no array named \"" + req_.Array + "\"";
     return r;

@@ -76,15 +76,14 @@ std::string IndexError(std::uint32_t index, int x, int y, std::size_t colours) {
          ", past the palette's " + std::to_string(colours) + " colours";
 }
 
-template <int ElementShift>
-std::string DecodeAll(const Plan& plan, ByteReader<ElementShift> read, DecodedPicture& out) {
+// WithSource: also note each pixel's first element (the viewer's; judging a layout needs none).
+template <bool WithSource, int ElementShift>
+std::string DecodeAll(const Plan& plan, ByteReader<ElementShift> read, Rgba* pixel, std::uint32_t* source) {
   const FormatCodec& codec = *plan.Codec;
   const Channel red(codec.Red, 0), green(codec.Green, 0), blue(codec.Blue, 0), alpha(codec.Alpha, 255);
   const bool indexed = !plan.Palette.empty();
   const std::uint32_t valueMask = plan.Bits >= 32 ? 0xFFFFFFFFu : (1u << plan.Bits) - 1;
   const std::uint32_t invert = codec.Invert ? valueMask : 0;
-  Rgba* pixel = out.Image.Pixels.data();
-  std::uint32_t* source = out.SourceElement.data();
 
   // Turns a pixel's value into its colour; false when an index is past the palette.
   auto put = [&](std::uint32_t value, std::uint64_t byte) {
@@ -95,7 +94,7 @@ std::string DecodeAll(const Plan& plan, ByteReader<ElementShift> read, DecodedPi
     } else {
       *pixel++ = red(value) | green(value) << 8 | blue(value) << 16 | alpha(value) << 24;
     }
-    *source++ = static_cast<std::uint32_t>(byte >> ElementShift);
+    if constexpr (WithSource) *source++ = static_cast<std::uint32_t>(byte >> ElementShift);
     return true;
   };
   for (int y = 0; y < plan.Height; ++y) {
@@ -142,11 +141,9 @@ DecodeResult Failure(std::string error) {
   return result;
 }
 
-}  // namespace
-
-DecodeResult DecodePixels(const ElementSpan& elements, const PixelLayout& layout) {
-  if (std::string error = CheckLayout(layout); !error.empty()) return Failure(std::move(error));
-  int elementShift;
+// Checks the layout against the elements and plans the decode; the error when it cannot be done.
+std::string PlanDecode(const ElementSpan& elements, const PixelLayout& layout, Plan& plan, int& elementShift) {
+  if (std::string error = CheckLayout(layout); !error.empty()) return error;
   switch (elements.ElementBits) {
     case 8:
       elementShift = 0;
@@ -158,7 +155,7 @@ DecodeResult DecodePixels(const ElementSpan& elements, const PixelLayout& layout
       elementShift = 2;
       break;
     default:
-      return Failure("elements of " + std::to_string(elements.ElementBits) + " bits: only 8, 16 and 32 are read");
+      return "elements of " + std::to_string(elements.ElementBits) + " bits: only 8, 16 and 32 are read";
   }
   const PixelFormat& format = *layout.Format;
   const FormatCodec* codec = CodecOf(layout.Format);
@@ -167,20 +164,19 @@ DecodeResult DecodePixels(const ElementSpan& elements, const PixelLayout& layout
   const std::uint64_t available = static_cast<std::uint64_t>(elements.Values.size()) << elementShift;
   const std::uint64_t needed = NeededBytes(layout);
   if (needed > available || needed == std::numeric_limits<std::size_t>::max()) {
-    return Failure(std::string(format.Name) + " at " + std::to_string(layout.Width) + " x " +
-                   std::to_string(layout.Height) + " needs " + std::to_string(needed) + " bytes, the array has " +
-                   std::to_string(available) + " (" + std::to_string(elements.Values.size()) + " elements of " +
-                   std::to_string(elements.ElementBits) + " bits)");
+    return std::string(format.Name) + " at " + std::to_string(layout.Width) + " x " + std::to_string(layout.Height) +
+           " needs " + std::to_string(needed) + " bytes, the array has " + std::to_string(available) + " (" +
+           std::to_string(elements.Values.size()) + " elements of " + std::to_string(elements.ElementBits) + " bits)";
   }
 
-  Plan plan{codec,
-            format.BitsPerPixel,
-            layout.Width,
-            layout.Height,
-            RowBytes(layout),
-            static_cast<std::uint64_t>(layout.OffsetBytes) + InlinePaletteBytes(layout),
-            (8 << elementShift) == format.BitsPerPixel ? codec->WordsBigEndian : codec->BytesBigEndian,
-            {}};
+  plan = Plan{codec,
+              format.BitsPerPixel,
+              layout.Width,
+              layout.Height,
+              RowBytes(layout),
+              static_cast<std::uint64_t>(layout.OffsetBytes) + InlinePaletteBytes(layout),
+              (8 << elementShift) == format.BitsPerPixel ? codec->WordsBigEndian : codec->BytesBigEndian,
+              {}};
   if (format.Indexed) {
     if (layout.Palette == PaletteSource::Given) {
       plan.Palette = layout.PaletteColours;
@@ -201,30 +197,49 @@ DecodeResult DecodePixels(const ElementSpan& elements, const PixelLayout& layout
     }
   }
 
+  return {};
+}
+
+template <bool WithSource>
+std::string Decode(const Plan& plan, int elementShift, const std::uint32_t* values, Rgba* pixels,
+                   std::uint32_t* source) {
+  switch (elementShift) {
+    case 0:
+      return DecodeAll<WithSource>(plan, ByteReader<0>{values}, pixels, source);
+    case 1:
+      return DecodeAll<WithSource>(plan, ByteReader<1>{values}, pixels, source);
+    default:
+      return DecodeAll<WithSource>(plan, ByteReader<2>{values}, pixels, source);
+  }
+}
+
+}  // namespace
+
+DecodeResult DecodePixels(const ElementSpan& elements, const PixelLayout& layout) {
+  Plan plan{};
+  int elementShift = 0;
+  if (std::string error = PlanDecode(elements, layout, plan, elementShift); !error.empty())
+    return Failure(std::move(error));
   DecodedPicture picture;
   const std::size_t count = static_cast<std::size_t>(layout.Width) * static_cast<std::size_t>(layout.Height);
   picture.Image.Width = layout.Width;
   picture.Image.Height = layout.Height;
   picture.Image.Pixels.resize(count);
   picture.SourceElement.resize(count);
-
-  std::string error;
-  const std::uint32_t* values = elements.Values.data();
-  switch (elementShift) {
-    case 0:
-      error = DecodeAll(plan, ByteReader<0>{values}, picture);
-      break;
-    case 1:
-      error = DecodeAll(plan, ByteReader<1>{values}, picture);
-      break;
-    default:
-      error = DecodeAll(plan, ByteReader<2>{values}, picture);
-      break;
-  }
+  std::string error = Decode<true>(plan, elementShift, elements.Values.data(), picture.Image.Pixels.data(),
+                                   picture.SourceElement.data());
   if (!error.empty()) return Failure(std::move(error));
   DecodeResult result;
   result.Picture = std::move(picture);
   return result;
+}
+
+std::string DecodePixelsInto(const ElementSpan& elements, const PixelLayout& layout, std::vector<Rgba>& pixels) {
+  Plan plan{};
+  int elementShift = 0;
+  if (std::string error = PlanDecode(elements, layout, plan, elementShift); !error.empty()) return error;
+  pixels.resize(static_cast<std::size_t>(layout.Width) * static_cast<std::size_t>(layout.Height));
+  return Decode<false>(plan, elementShift, elements.Values.data(), pixels.data(), nullptr);
 }
 
 }  // namespace quorvel::pixels

@@ -21,9 +21,9 @@ struct ElementSpan {
 
 /// Where the palette of an indexed format comes from.
 enum class PaletteSource {
-  None,         ///< not indexed
-  InlineBgra,   ///< 2^bits entries of B, G, R, A bytes before the indices (LVGL)
-  Given,        ///< Layout::Palette (a separate palette array, XPM colours, ...)
+  None,        ///< not indexed
+  InlineBgra,  ///< 2^bits entries of B, G, R, A bytes before the indices (LVGL)
+  Given,       ///< Layout::Palette (a separate palette array, XPM colours, ...)
 };
 
 /// Everything the decoder needs besides the elements.
@@ -31,9 +31,9 @@ struct PixelLayout {
   const PixelFormat* Format = nullptr;
   int Width = 0;
   int Height = 0;
-  int StrideBytes = 0;             ///< bytes from one row's start to the next; 0 = packed rows
-                                   ///< (rows of 1/2/4-bit formats still start on a byte)
-  std::size_t OffsetBytes = 0;     ///< bytes skipped before the first pixel (a header)
+  int StrideBytes = 0;          ///< bytes from one row's start to the next; 0 = packed rows
+                                ///< (rows of 1/2/4-bit formats still start on a byte)
+  std::size_t OffsetBytes = 0;  ///< bytes skipped before the first pixel (a header)
   PaletteSource Palette = PaletteSource::None;
   std::vector<Rgba> PaletteColours;  ///< for PaletteSource::Given
 };
@@ -57,6 +57,11 @@ std::size_t NeededBytes(const PixelLayout& layout);
 /// 65535 each. Formats without alpha give opaque pixels; the alpha-only ones black with their
 /// alpha. An index past a Given palette is refused, naming the pixel.
 DecodeResult DecodePixels(const ElementSpan& elements, const PixelLayout& layout);
+
+/// As DecodePixels, into pixels (resized to Width * Height, its storage kept for the next call)
+/// and without the source elements: for judging many layouts of many arrays without an
+/// allocation each. The error, or empty when pixels holds the picture.
+std::string DecodePixelsInto(const ElementSpan& elements, const PixelLayout& layout, std::vector<Rgba>& pixels);
 
 /// Encodes the picture as the layout says into elements of elementBits (8, 16 or 32), the
 /// reverse of DecodePixels: DecodePixels(EncodePixels(p, l, b), l) gives p back exactly for

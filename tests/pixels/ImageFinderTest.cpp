@@ -217,8 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
         HintCase{"name_rgb565be", "// 6x4\nconst uint8_t img_rgb565be[] = {" + Bytes(48) + "};", 6, 4, "rgb565be"},
         HintCase{"name_monob", "// 16x4\nconst uint8_t icon_monob[] = {" + Bytes(8) + "};", 16, 4, "mono"},
         HintCase{"comment_names_format",
-                 "/* logo: 6 x 4 pixels in bgr888 (24 bits a pixel) */\nconst uint8_t logo[] = {" + Bytes(72) + "};",
-                 6, 4, "bgr888"},
+                 "/* logo: 6 x 4 pixels in bgr888 (24 bits a pixel) */\nconst uint8_t logo[] = {" + Bytes(72) + "};", 6,
+                 4, "bgr888"},
         HintCase{"prose_names_no_format",
                  "/* 3:RGB, 4:RGBA, gray */\n// 6x4\nconst uint8_t logo[] = {" + Bytes(72) + "};", 6, 4, "rgb888"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -423,6 +423,54 @@ TEST(NoSize, NoiseIsNoPicture) {
   const Found f = Find(text + "};\n");
   ASSERT_NE(f.Chosen(), nullptr);
   EXPECT_NE(f.Chosen()->Problem.find("noise"), std::string::npos) << f.Chosen()->Problem;
+}
+
+// ---- a source of many arrays ----
+
+// Thousands of arrays are judged on several threads, with buffers and shapes kept from array to
+// array: every array must still get what it gets judged alone, in source order. Sizes, element
+// widths and widths of the picture vary so that a mix-up between arrays shows.
+TEST(ManyArrays, EachGetsWhatItGetsAlone) {
+  static constexpr int kCounts[] = {4, 6, 12, 16, 24, 48, 64, 96, 130};
+  std::string text;
+  constexpr int kArrays = 6000;
+  for (int i = 0; i < kArrays; ++i) {
+    const int count = kCounts[i % 9];
+    const bool words = i % 7 == 3;
+    const int width = 2 + (i / 9) % 6;
+    char head[64];
+    std::snprintf(head, sizeof head, "const %s a%05d[] = {", words ? "uint16_t" : "uint8_t", i);
+    text += head;
+    for (int k = 0; k < count; ++k) {
+      const int v = i % 5 == 4 ? (k * 2654435761u >> 7) % 251 : (k % width) * 37 + (k / width) * 11 + i % 13;
+      text += std::to_string(words ? v * 131 % 65536 : v % 256) + (k + 1 < count ? "," : "};\n");
+    }
+  }
+  const Found all = Find(text);
+  ASSERT_EQ(all.Result.Arrays.size(), std::size_t{kArrays});
+  for (int i = 0; i < kArrays; i += 37) {
+    const ArrayFinding& together = all.Result.Arrays[static_cast<std::size_t>(i)];
+    char name[16];
+    std::snprintf(name, sizeof name, "a%05d", i);
+    ASSERT_EQ(together.Name, name);
+    FindRequest one;
+    one.Array = name;
+    const Found alone = Find(text, one);
+    ASSERT_EQ(alone.Result.Arrays.size(), 1u) << name;
+    const ArrayFinding& single = alone.Result.Arrays[0];
+    EXPECT_EQ(together.Problem, single.Problem) << name;
+    ASSERT_EQ(together.Candidates.size(), single.Candidates.size()) << name;
+    for (std::size_t k = 0; k < single.Candidates.size(); ++k) {
+      const ImageCandidate& x = together.Candidates[k];
+      const ImageCandidate& y = single.Candidates[k];
+      EXPECT_EQ(FormatName(x), FormatName(y)) << name << " candidate " << k;
+      EXPECT_EQ(x.Layout.Width, y.Layout.Width) << name << " candidate " << k;
+      EXPECT_EQ(x.Layout.Height, y.Layout.Height) << name << " candidate " << k;
+      EXPECT_EQ(x.FormatFrom, y.FormatFrom) << name << " candidate " << k;
+      EXPECT_EQ(x.SizeFrom, y.SizeFrom) << name << " candidate " << k;
+      EXPECT_EQ(x.Confidence, y.Confidence) << name << " candidate " << k;
+    }
+  }
 }
 
 }  // namespace

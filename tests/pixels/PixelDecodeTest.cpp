@@ -294,6 +294,16 @@ TEST_P(DecodeTable, GivesThePixelsAndTheirFirstElements) {
   EXPECT_EQ(result.Picture->SourceElement, c.Sources);
 }
 
+// The finder's decode into a buffer it keeps: the same pixels, whatever the buffer held before.
+TEST_P(DecodeTable, IntoAKeptBufferGivesTheSamePixels) {
+  const DecodeCase& c = GetParam();
+  for (const std::size_t before : {std::size_t{0}, c.Pixels.size() + 7}) {
+    std::vector<Rgba> pixels(before, 0xDEADBEEF);
+    EXPECT_EQ(DecodePixelsInto({c.Values, c.ElementBits}, LayoutOf(c), pixels), "");
+    EXPECT_EQ(HexAll(pixels), HexAll(c.Pixels)) << "buffer of " << before << " pixels before";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, DecodeTable, testing::ValuesIn(Cases),
                          [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.Name; });
 
@@ -447,6 +457,12 @@ TEST_P(DecodeRefusal, SaysWhy) {
   const DecodeResult result = DecodePixels({r.Values, r.ElementBits}, r.Layout);
   EXPECT_FALSE(result.Picture);
   EXPECT_EQ(result.Error, r.Error);
+}
+
+TEST_P(DecodeRefusal, IntoABufferSaysTheSame) {
+  const Refusal& r = GetParam();
+  std::vector<Rgba> pixels;
+  EXPECT_EQ(DecodePixelsInto({r.Values, r.ElementBits}, r.Layout, pixels), r.Error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, DecodeRefusal, testing::ValuesIn(Refusals),
