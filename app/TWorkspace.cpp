@@ -745,12 +745,15 @@ void TWorkspace::Launch(std::shared_ptr<Job> job) {
     } catch (const std::exception& e) {
       result->Error = e.what();
     }
+    // Held by the call itself: a call dropped with the window (closed before the result came)
+    // frees it too.
     QMetaObject::invokeMethod(
-        this, [this, r = result.release()] { ApplyResult(std::unique_ptr<Result>(r)); }, Qt::QueuedConnection);
+        this, [this, r = std::shared_ptr<Result>(std::move(result))]() mutable { ApplyResult(std::move(r)); },
+        Qt::QueuedConnection);
   });
 }
 
-void TWorkspace::ApplyResult(std::unique_ptr<Result> result) {
+void TWorkspace::ApplyResult(std::shared_ptr<Result> result) {
   working_ = false;
   if (result->Source != source_) {
     // Of a source no longer shown: read the one that is.

@@ -133,7 +133,7 @@ class TWorkspace : public QMainWindow {
   void CaretMoved();
   void StartReading(bool newText);
   void Launch(std::shared_ptr<Job> job);
-  void ApplyResult(std::unique_ptr<Result> result);
+  void ApplyResult(std::shared_ptr<Result> result);
   void ShowReading();
   void FindNext();
   void GoToLine();
