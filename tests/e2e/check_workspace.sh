@@ -37,8 +37,15 @@ PYEOF
 
 openbox --sm-disable >"$work/wm.log" 2>&1 &
 wm=$!
-for _ in $(seq 300); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+# openbox names itself on the root window early in its start, and states the work area once it
+# manages windows: the program starts after that.
+wm_ready=""
+for _ in $(seq 300); do
+  root=$(xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA 2>/dev/null)
+  if grep -q 'window id' <<<"$root" && grep -q '_NET_WORKAREA(CARDINAL) =' <<<"$root"; then wm_ready=1; break; fi
+  sleep 0.1
+done
+[ -n "$wm_ready" ] || fail "openbox did not finish its start"
 
 # Magenta pixels of a window, as "count width height x y" of their bounding box (in the window).
 magenta() {
