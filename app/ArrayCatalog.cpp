@@ -96,6 +96,23 @@ const csource::ArrayVariant& ArrayCatalog::VariantOf(std::size_t row) const {
   return decl.Variants.at(std::min(variant, decl.Variants.size() - 1));
 }
 
+namespace {
+
+// What the user picks wins: the array is read as raw pixels of that format, past the header and
+// palette the finder found for raw pixels.
+void ReadAsRaw(pixels::ImageCandidate& candidate, const pixels::PixelFormat& format) {
+  if (candidate.Kind != pixels::ImageKind::Raw) candidate = pixels::ImageCandidate{};
+  candidate.Layout.Format = &format;
+  if (!format.Indexed) {
+    candidate.Layout.Palette = pixels::PaletteSource::None;
+    candidate.Layout.PaletteColours.clear();
+  } else if (candidate.Layout.Palette == pixels::PaletteSource::None) {
+    candidate.Layout.Palette = pixels::PaletteSource::InlineBgra;
+  }
+}
+
+}  // namespace
+
 pixels::DecodeResult ArrayCatalog::Decode(std::size_t row, const ArrayView& view) const {
   const ArrayRow& r = rows_.at(row);
   const Finding& kept = findings_[row];
@@ -103,18 +120,9 @@ pixels::DecodeResult ArrayCatalog::Decode(std::size_t row, const ArrayView& view
   const bool autoFormat = view.Format.empty() || view.Format == AutoFormat;
   if (autoFormat && !kept.Best) return {std::nullopt, r.Problem.empty() ? "no format found: choose one" : r.Problem};
   if (!autoFormat) {
-    // What the user picks wins: the array is read as raw pixels of that format, past the
-    // header and palette the finder found for raw pixels.
     const pixels::PixelFormat* format = pixels::FindPixelFormat(view.Format);
     if (format == nullptr) return {std::nullopt, "no pixel format called \"" + view.Format + "\""};
-    if (candidate.Kind != pixels::ImageKind::Raw) candidate = pixels::ImageCandidate{};
-    candidate.Layout.Format = format;
-    if (!format->Indexed) {
-      candidate.Layout.Palette = pixels::PaletteSource::None;
-      candidate.Layout.PaletteColours.clear();
-    } else if (candidate.Layout.Palette == pixels::PaletteSource::None) {
-      candidate.Layout.Palette = pixels::PaletteSource::InlineBgra;
-    }
+    ReadAsRaw(candidate, *format);
   }
   // Sizes apply to raw pixels; a whole file or a header states its own.
   if (candidate.Kind == pixels::ImageKind::Raw) {
@@ -134,14 +142,7 @@ std::optional<pixels::PixelLayout> ArrayCatalog::LayoutOf(std::size_t row, const
   } else {
     const pixels::PixelFormat* format = pixels::FindPixelFormat(view.Format);
     if (format == nullptr) return std::nullopt;
-    if (candidate.Kind != pixels::ImageKind::Raw) candidate = pixels::ImageCandidate{};
-    candidate.Layout.Format = format;
-    if (!format->Indexed) {
-      candidate.Layout.Palette = pixels::PaletteSource::None;
-      candidate.Layout.PaletteColours.clear();
-    } else if (candidate.Layout.Palette == pixels::PaletteSource::None) {
-      candidate.Layout.Palette = pixels::PaletteSource::InlineBgra;
-    }
+    ReadAsRaw(candidate, *format);
   }
   const csource::ArrayDecl& decl = decls_.Arrays.at(static_cast<std::size_t>(rows_[row].ArrayIndex));
   if (decl.PointerElements) return std::nullopt;

@@ -547,12 +547,7 @@ bool TWorkspace::OpenFile(const QString& fileName) {
   Editor->SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 0L);
   AddRecent(fileName_);
   UpdateTitle();
-  // Another source: its arrays are read as found, not as the last one's were.
-  ++source_;
-  readingRow_.reset();
-  fitOnNext_ = true;
-  readTimer_.stop();
-  StartReading(true);
+  BeginNewSource();
   return true;
 }
 
@@ -563,6 +558,10 @@ void TWorkspace::SetSource(const QByteArray& utf8, const QString& fileName, bool
   fileName_ = fileName.isEmpty() ? QString() : QFileInfo(fileName).absoluteFilePath();
   Editor->setModified(modified);
   UpdateTitle();
+  BeginNewSource();
+}
+
+void TWorkspace::BeginNewSource() {
   // Another source: its arrays are read as found, not as the last one's were.
   ++source_;
   readingRow_.reset();

@@ -121,6 +121,7 @@ class TWorkspace : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  void BeginNewSource();
   struct Job;
   struct Result;
   void BuildMenus();
