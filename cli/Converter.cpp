@@ -20,6 +20,7 @@
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 #include "AnsiCodePage.h"
 #include "BatchPlan.h"
@@ -34,6 +35,7 @@
 #include "Errors.h"
 #include "FreshValueStore.h"
 #include "IntConvert.h"
+#include "LowByteStore.h"
 #include "OrderedJobs.h"
 #include "OutputFiles.h"
 #include "PngFile.h"
@@ -52,6 +54,14 @@ namespace quorvel {
 namespace {
 
 constexpr const char* kProgram = "quorvel-convert";
+
+/// The store one-source runs work on: the low bytes of the values alone (a quarter of the
+/// windows' store, so a quarter of the fresh memory to fault in), kept from run to run as the
+/// windows keep theirs. Static storage: all zero at program start.
+LowByteStore& ConverterStore() {
+  static LowByteStore store;
+  return store;
+}
 
 /// Ends the run: the exit code and the message for the error stream.
 struct Failure {
@@ -103,8 +113,9 @@ constexpr std::uint64_t kSplitSize = std::uint64_t{4} << 20;
 
 /// The second half of a file, from Start on, read (pread, beside the first half's reads) and
 /// scanned by a thread of its own from just after its first separator.
+template <class Store>
 class SecondHalf {
-public:
+ public:
   /// What Wait() gives besides the first separator's offset.
   static constexpr off_t kReadItYourself = -1;  // no separator, a read failed, or no memory
   static constexpr off_t kNotEligible = -2;     // a byte after the separator disqualifies the source
@@ -125,9 +136,9 @@ public:
   }
 
   const off_t Start;
-  ByteTailScan Tail;
+  BasicByteTailScan<Store> Tail;
 
-private:
+ private:
   void Run(int fd) {
     try {
       const std::unique_ptr<char[]> piece(new char[kStreamPiece]);
@@ -170,7 +181,8 @@ private:
 /// fails: the store is then as it was, nothing is logged, and the caller reads the source the
 /// way Load From File does, from the start, and reports what that finds. notAscii: set when
 /// the bytes read disqualify the source, so that the caller need not judge them again.
-std::optional<bool> CompileStreamed(const std::string& path, ValueStore& store, OperationLog& log, bool splitLarge,
+template <class Store>
+std::optional<bool> CompileStreamed(const std::string& path, Store& store, OperationLog& log, bool splitLarge,
                                     bool& notAscii) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
@@ -187,9 +199,9 @@ std::optional<bool> CompileStreamed(const std::string& path, ValueStore& store, 
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
 
   const std::unique_ptr<char[]> piece(new char[kStreamPiece]);
-  ByteCompilePass pass(store);
+  BasicByteCompilePass<Store> pass(store);
   // A large file's second half is read and scanned by a second thread meanwhile.
-  std::optional<SecondHalf> second;
+  std::optional<SecondHalf<Store>> second;
   if (splitLarge && static_cast<std::uint64_t>(info.st_size) >= kSplitSize && UsableProcessors() >= 2) {
     try {
       second.emplace(fd, static_cast<off_t>(info.st_size / 2));
@@ -227,7 +239,7 @@ std::optional<bool> CompileStreamed(const std::string& path, ValueStore& store, 
           notAscii = true;
         }
       } else {
-        notAscii = separatorAt == SecondHalf::kNotEligible;
+        notAscii = separatorAt == SecondHalf<Store>::kNotEligible;
         fed = !notAscii && feedUpTo(-1);
       }
     }
@@ -242,12 +254,59 @@ std::optional<bool> CompileStreamed(const std::string& path, ValueStore& store, 
   return pass.Finish(log);
 }
 
+/// The pass over the editor's text, which needs whole values.
+bool CompileText(ValueStore& store, std::u16string text, OperationLog& log) {
+  // The loaded text becomes the store's SourceText, so a large source is held once.
+  return RunCompilePassConsuming(store, std::move(text), log);
+}
+
+/// The same for a store of low bytes: the pass runs on a ValueStore holding those low bytes
+/// (the windows' store, which the converter has no other use for), and the low bytes of what
+/// it leaves come back, a pass cut short by a conversion error included, as the windows keep
+/// what such a pass stored. Since nothing reads more than the low bytes, every picture and file
+/// is the same as from the windows' store.
+bool CompileText(LowByteStore& store, std::u16string text, OperationLog& log) {
+  ValueStore& wide = Store();
+  // Run by run of entries, skipping those the system says neither store ever touched (both
+  // zero): a process's first run copies next to nothing either way.
+  const std::vector<bool> lowUntouched = store.UntouchedPages(0, MaxValues);
+  const std::vector<bool> wideUntouched = wide.UntouchedPages(0, MaxValues);
+  for (std::int32_t k = 0, at = 0; at < MaxValues; ++k, at += StorePageEntries)
+    if (!lowUntouched[k] || !wideUntouched[k])
+      std::copy_n(store.ValueBuffer + at, StorePageEntries, wide.ValueBuffer + at);
+  wide.ValueCount = store.ValueCount;
+  wide.IsParsed = store.IsParsed;
+  struct CopyBack {
+    const ValueStore& from;
+    LowByteStore& to;
+    ~CopyBack() {
+      const auto copy = [&](std::int32_t at, std::int32_t count) {
+        std::transform(from.ValueBuffer + at, from.ValueBuffer + at + count, to.ValueBuffer + at,
+                       [](std::int32_t value) { return static_cast<std::uint8_t>(value); });
+      };
+      try {
+        // What the wide store never touched is zero in both.
+        const std::vector<bool> untouched = from.UntouchedPages(0, MaxValues);
+        for (std::int32_t k = 0, at = 0; at < MaxValues; ++k, at += StorePageEntries)
+          if (!untouched[k]) copy(at, StorePageEntries);
+      } catch (const std::bad_alloc&) {
+        copy(0, MaxValues);  // no memory to ask which: all of it
+      }
+      to.ValueCount = from.ValueCount;
+    }
+  } copyBack{wide, store};
+  const bool parsed = RunCompilePassConsuming(wide, std::move(text), log);
+  std::u16string().swap(wide.SourceText);  // the converter never shows the text again
+  return parsed;
+}
+
 /// [ Compile ] of the source, loaded as Load From File loads it; true when the pass completed.
 /// An ASCII source is compiled from its bytes (the same store and log lines): a regular file
 /// as it is read, standard input once read whole. splitLarge: a large file may take a second
 /// core (not when other sources already keep every core busy).
-bool CompileSource(const std::string& source, const StandardInput& standardInput, ValueStore& store,
-                   OperationLog& log, std::string& step, bool splitLarge) {
+template <class Store>
+bool CompileSource(const std::string& source, const StandardInput& standardInput, Store& store, OperationLog& log,
+                   std::string& step, bool splitLarge) {
   step = "reading " + InputName(source);
   bool notAscii = false;
   if (source != "-") {
@@ -262,8 +321,7 @@ bool CompileSource(const std::string& source, const StandardInput& standardInput
   std::u16string text = LoadSource(source, input);
   step = "compiling " + InputName(source);
   try {
-    // The loaded text becomes the store's SourceText, so a large source is held once.
-    return RunCompilePassConsuming(store, std::move(text), log);
+    return CompileText(store, std::move(text), log);
   } catch (const EConvertError& error) {
     Fail(ConvertNothingDrawn, InputName(source) + ": " + AnsiToUtf8(ErrorBoxText(error.Message())));
   }
@@ -277,7 +335,8 @@ void WriteFile(const std::string& fileName, const std::function<void(ByteSink&)>
 
 /// The texture save reads the two texts itself, as the button does; width and height are the
 /// values the view converted them to, for the messages.
-void SaveTexture(const std::string& fileName, const ValueStore& store, const std::string& widthText,
+template <class Store>
+void SaveTexture(const std::string& fileName, const Store& store, const std::string& widthText,
                  const std::string& heightText, std::int32_t width, std::int32_t height, OperationLog& log) {
   TextureSaveResult result;
   try {
@@ -349,7 +408,8 @@ ViewSize ViewSizeOf(const ConvertOptions& options) {
   return size;
 }
 
-void Convert(const ConvertOptions& options, ValueStore& store, const StandardInput& standardInput, OperationLog& log,
+template <class Store>
+void Convert(const ConvertOptions& options, Store& store, const StandardInput& standardInput, OperationLog& log,
              std::string& step, bool splitLarge) {
   store.IsParsed = CompileSource(options.Source, standardInput, store, log, step, splitLarge);
   if (!store.IsParsed) Fail(ConvertNothingDrawn, InputName(options.Source) + ": the source is empty: nothing to draw");
@@ -366,7 +426,17 @@ void Convert(const ConvertOptions& options, ValueStore& store, const StandardInp
     try {
       if (options.BmpFile) {
         step = "writing " + Quoted(*options.BmpFile);
-        WriteFile(*options.BmpFile, [&](ByteSink& sink) { WriteBitmapColors(sink, width, height, picture); });
+        WriteFile(*options.BmpFile, [&](ByteSink& sink) {
+          if constexpr (std::is_same_v<Store, LowByteStore>) {
+            // The file's bytes straight from the entries, without colours in between.
+            WriteBitmapRows(sink, width, height,
+                            [&](std::int32_t y, std::int64_t x, std::int64_t count, std::uint8_t* bgr0) {
+                              ViewBitmapBytes(store, width, y, x, count, bgr0);
+                            });
+          } else {
+            WriteBitmapColors(sink, width, height, picture);
+          }
+        });
       }
       if (options.PngFile) {
         step = "writing " + Quoted(*options.PngFile);
@@ -393,7 +463,8 @@ struct Outcome {
 
 /// Checks the outputs (when asked) and converts, turning every failure into its exit code and
 /// message.
-Outcome ConvertCatching(const ConvertOptions& options, ValueStore& store, const StandardInput& standardInput,
+template <class Store>
+Outcome ConvertCatching(const ConvertOptions& options, Store& store, const StandardInput& standardInput,
                         OperationLog& log, bool checkOutputs, bool splitLarge) {
   std::string step = "starting";
   try {
@@ -539,7 +610,7 @@ int Run(const std::vector<std::string>& args, const StandardInput& standardInput
   }
   if (options.OutDir) return RunBatch(options, err);
   StreamLog log(err, options.Quiet);
-  const Outcome outcome = ConvertCatching(options, Store(), standardInput, log, true, true);
+  const Outcome outcome = ConvertCatching(options, ConverterStore(), standardInput, log, true, true);
   // A source that states a picture [ Compile ] does not draw (LVGL, XBM, ...) says how to draw it.
   if (!options.Quiet && options.Source != "-" && outcome.Code != ConvertFileError &&
       outcome.Code != ConvertUsageError) {

@@ -22,8 +22,10 @@ enum ConvertExit : int {
 /// the writers of [ Save as bitmap ] and [ Save To Texuture ] (and as PNG), in the order
 /// --bmp, --png, --tex; the first failure ends the run. The operation log goes to `err`
 /// unless quiet, one line per "\n", followed by any error message; `out` gets only the text
-/// of --help and --version (a failure to write it is a file error). Works on Store(), as the
-/// windowed program does, so runs in one process follow each other as Compiles in one window do.
+/// of --help and --version (a failure to write it is a file error). Works on a store of its own
+/// that keeps the low byte of every value (all that the outputs read), kept from run to run as
+/// the windowed program keeps Store(), so runs in one process follow each other as Compiles in
+/// one window do.
 /// With --out-dir, every SOURCE is converted so on a store of its own that is as fresh as a new
 /// process's (never Store()), --jobs N at once, each source's log and message reaching `err`
 /// as one block in the order of the sources; the status is the highest of theirs (see

@@ -100,11 +100,18 @@ void WriteBitmap(ByteSink& sink, const Surface& surface, std::int32_t width, std
 }
 
 void WriteBitmapColors(ByteSink& sink, std::int32_t width, std::int32_t height, const PictureColors& colors) {
+  constexpr std::int64_t SpanPixels = ChunkBytes / BytesPerPixel;
+  std::vector<std::uint32_t> span(SpanPixels);
+  WriteBitmapRows(sink, width, height, [&](std::int32_t y, std::int64_t x, std::int64_t n, std::uint8_t* out) {
+    colors(y, x, n, span.data());
+    for (std::int64_t i = 0; i < n; ++i) PutLE32(out + BytesPerPixel * i, BgrWordOf(span[i] & 0xFFFFFFu));
+  });
+}
+
+void WriteBitmapRows(ByteSink& sink, std::int32_t width, std::int32_t height, const PictureBitmapBytes& rows) {
   const std::uint32_t imageBytes = BitmapImageBytes(width, height);
   const auto header = BitmapHeader(width, height, imageBytes);
   if (!sink.Write(header.data(), header.size())) throw StreamWriteError();
-  constexpr std::int64_t SpanPixels = ChunkBytes / BytesPerPixel;
-  std::vector<std::uint32_t> span(SpanPixels);
   // Short rows share a chunk: one write per ChunkBytes, not one per row.
   std::vector<std::uint8_t> chunk(ChunkBytes);
   std::size_t used = 0;
@@ -117,9 +124,7 @@ void WriteBitmapColors(ByteSink& sink, std::int32_t width, std::int32_t height, 
       if (used == ChunkBytes) flush();
       const std::int64_t n =
           std::min<std::int64_t>(static_cast<std::int64_t>(ChunkBytes - used) / BytesPerPixel, width - x);
-      colors(y, x, n, span.data());
-      std::uint8_t* out = chunk.data() + used;
-      for (std::int64_t i = 0; i < n; ++i) PutLE32(out + BytesPerPixel * i, BgrWordOf(span[i] & 0xFFFFFFu));
+      rows(y, x, n, chunk.data() + used);
       used += static_cast<std::size_t>(n) * BytesPerPixel;
       x += n;
     }

@@ -39,6 +39,14 @@ using PictureColors = std::function<void(std::int32_t y, std::int64_t x, std::in
 /// refusals, the same fixed memory (colors is asked for spans of at most 16384 pixels).
 void WriteBitmapColors(ByteSink& sink, std::int32_t width, std::int32_t height, const PictureColors& colors);
 
+/// A picture given by the bytes the file holds for its pixels: fills `count` pixels of row y
+/// from column x on as 4 * count bytes B, G, R, 0.
+using PictureBitmapBytes = std::function<void(std::int32_t y, std::int64_t x, std::int64_t count, std::uint8_t* bgr0)>;
+
+/// WriteBitmapColors with the pixels' bytes made by the caller, which saves a pass over them
+/// where the caller has them at hand: the same header, refusals and fixed memory.
+void WriteBitmapRows(ByteSink& sink, std::int32_t width, std::int32_t height, const PictureBitmapBytes& rows);
+
 /// Creates fileName, or replaces an existing file, with the BMP of WriteBitmap, through a
 /// ReplacingFileSink: the name holds the old file until the new one is whole. Refuses sizes as
 /// WriteBitmap does, before anything is created. Raises CannotCreateFile(fileName) when the

@@ -49,15 +49,35 @@ std::array<std::uint8_t, 8> TextureHeader(std::int32_t width, std::int32_t heigh
   return h;
 }
 
+namespace {
+
+/// Pixel k of the walk lands at (k mod W, k div W), that is at offset 3k, and is dropped from
+/// row H on: the body is the first min(PixelCount, W x H) pixels in order, then zeros.
+template <class Store>
+std::uint64_t PlacedBytes(const Store& store, std::int32_t width, std::int32_t height) {
+  return width < 1 || height < 1
+             ? 0
+             : BytesPerPixel *
+                   std::min<std::uint64_t>(static_cast<std::uint64_t>(store.PixelCount()),
+                                           static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height));
+}
+
+}  // namespace
+
+void FillTextureBody(const LowByteStore& store, std::int32_t width, std::int32_t height, std::uint64_t offset,
+                     std::uint8_t* out, std::size_t size) {
+  // Pixel k's bytes are entries 3k, 3k + 1 and 3k + 2, so body byte j is entry j (0 from
+  // MaxValues on) while j is placed.
+  const std::uint64_t stored = std::min<std::uint64_t>(PlacedBytes(store, width, height), MaxValues);
+  const std::size_t copied =
+      offset < stored ? static_cast<std::size_t>(std::min<std::uint64_t>(stored - offset, size)) : 0;
+  if (copied != 0) std::memcpy(out, store.ValueBuffer + offset, copied);
+  std::memset(out + copied, 0, size - copied);
+}
+
 void FillTextureBody(const ValueStore& store, std::int32_t width, std::int32_t height, std::uint64_t offset,
                      std::uint8_t* out, std::size_t size) {
-  // Pixel k of the walk lands at (k mod W, k div W), that is at offset 3k, and is dropped from
-  // row H on: the body is the first min(PixelCount, W x H) pixels in order, then zeros.
-  const std::uint64_t placedBytes =
-      width < 1 || height < 1
-          ? 0
-          : BytesPerPixel * std::min<std::uint64_t>(static_cast<std::uint64_t>(store.PixelCount()),
-                                                    static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height));
+  const std::uint64_t placedBytes = PlacedBytes(store, width, height);
   std::size_t i = 0;
   while (i < size && offset + i < placedBytes) {
     const std::uint64_t at = offset + i;
@@ -77,9 +97,12 @@ std::vector<std::uint8_t> BuildTextureBody(const ValueStore& store, std::int32_t
   return body;
 }
 
-TextureSaveResult SaveTextureFile(const std::string& fileName, const ValueStore& store, std::string_view widthText,
-                                  std::string_view heightText, OperationLog& log,
-                                  const std::function<void()>& showOperationPage, TextureFailureKeeps keeps) {
+namespace {
+
+template <class Store>
+TextureSaveResult SaveStoreTexture(const std::string& fileName, const Store& store, std::string_view widthText,
+                                   std::string_view heightText, OperationLog& log,
+                                   const std::function<void()>& showOperationPage, TextureFailureKeeps keeps) {
   const auto showPage = [&] {
     if (showOperationPage) showOperationPage();
   };
@@ -133,6 +156,20 @@ TextureSaveResult SaveTextureFile(const std::string& fileName, const ValueStore&
   if (!file.Finish()) throw ETextureWriteError(InOutCodeOf(file.LastError()), file.Cause());
   log.LogLine("[i] Completed writing to " + NameWithoutFolder(fileName));
   return {TextureSaveOutcome::Completed};
+}
+
+}  // namespace
+
+TextureSaveResult SaveTextureFile(const std::string& fileName, const ValueStore& store, std::string_view widthText,
+                                  std::string_view heightText, OperationLog& log,
+                                  const std::function<void()>& showOperationPage, TextureFailureKeeps keeps) {
+  return SaveStoreTexture(fileName, store, widthText, heightText, log, showOperationPage, keeps);
+}
+
+TextureSaveResult SaveTextureFile(const std::string& fileName, const LowByteStore& store, std::string_view widthText,
+                                  std::string_view heightText, OperationLog& log,
+                                  const std::function<void()>& showOperationPage, TextureFailureKeeps keeps) {
+  return SaveStoreTexture(fileName, store, widthText, heightText, log, showOperationPage, keeps);
 }
 
 }  // namespace quorvel

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Errors.h"
+#include "LowByteStore.h"
 #include "OperationLog.h"
 #include "ValueStore.h"
 
@@ -38,6 +39,9 @@ std::vector<std::uint8_t> BuildTextureBody(const ValueStore& store, std::int32_t
 /// Bytes [offset, offset + size) of the body BuildTextureBody gives, written to out, for a
 /// body made block by block. The range must lie inside TextureBodyBytes(width, height).
 void FillTextureBody(const ValueStore& store, std::int32_t width, std::int32_t height, std::uint64_t offset,
+                     std::uint8_t* out, std::size_t size);
+/// The same from the low bytes alone: the bytes a ValueStore holding these low bytes gives.
+void FillTextureBody(const LowByteStore& store, std::int32_t width, std::int32_t height, std::uint64_t offset,
                      std::uint8_t* out, std::size_t size);
 
 /// How a texture save ended without raising.
@@ -93,6 +97,11 @@ enum class TextureFailureKeeps {
 /// Returns how the save ended, for callers that have to report it beyond the log (the batch
 /// converter's exit code); the windowed program ignores it.
 TextureSaveResult SaveTextureFile(const std::string& fileName, const ValueStore& store, std::string_view widthText,
+                                  std::string_view heightText, OperationLog& log,
+                                  const std::function<void()>& showOperationPage,
+                                  TextureFailureKeeps keeps = TextureFailureKeeps::WhatWasWritten);
+/// The same save from the low bytes alone (the batch converter's store): the same file.
+TextureSaveResult SaveTextureFile(const std::string& fileName, const LowByteStore& store, std::string_view widthText,
                                   std::string_view heightText, OperationLog& log,
                                   const std::function<void()>& showOperationPage,
                                   TextureFailureKeeps keeps = TextureFailureKeeps::WhatWasWritten);

@@ -2,6 +2,7 @@
 #include "TextureView.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quorvel {
 
@@ -36,8 +37,16 @@ void DrawPixelView(Surface& surface, const ValueStore& store, std::int32_t width
   }
 }
 
-void ViewColors(const ValueStore& store, std::int32_t width, std::int32_t y, std::int64_t x, std::int64_t count,
-                std::uint32_t* colors) {
+namespace {
+
+/// Where the pixels of `count` from column x of row y come from: pixel first + i for columns i
+/// in [x, drawnEnd), all three entries inside the store below `inside`; black from drawnEnd on.
+struct ViewSpan {
+  std::int64_t first, drawnEnd, inside;
+};
+
+template <class Store>
+ViewSpan ViewSpanOf(const Store& store, std::int32_t width, std::int32_t y, std::int64_t x, std::int64_t count) {
   // As DrawPixelView places them: on rows below SurfaceSize, pixel k = y * width + column for
   // the columns below min(width, SurfaceSize) that the pixel view reaches.
   std::int64_t drawnEnd = x;
@@ -47,17 +56,59 @@ void ViewColors(const ValueStore& store, std::int32_t width, std::int32_t y, std
         {static_cast<std::int64_t>(width), SurfaceSize, std::max<std::int64_t>(store.PixelCount() - first, 0)});
     drawnEnd = std::clamp<std::int64_t>(columns, x, x + count);
   }
+  return {first, drawnEnd, std::min<std::int64_t>(drawnEnd, MaxValues / 3 - first)};
+}
+
+template <class Store>
+void ViewStoreColors(const Store& store, std::int32_t width, std::int32_t y, std::int64_t x, std::int64_t count,
+                     std::uint32_t* colors) {
+  const auto [first, drawnEnd, inside] = ViewSpanOf(store, width, y, x, count);
   std::int64_t i = x;
   // Where all three entries of every pixel lie inside the store, straight from the entries.
-  const std::int64_t inside = std::min<std::int64_t>(drawnEnd, MaxValues / 3 - first);
   if (i < inside) {
-    const std::int32_t* v = store.ValueBuffer + 3 * (first + i);
+    const StoreEntry<Store>* v = store.ValueBuffer + 3 * (first + i);
     for (; i < inside; ++i, v += 3)
       colors[i - x] =
           Rgb{static_cast<std::uint8_t>(v[0]), static_cast<std::uint8_t>(v[1]), static_cast<std::uint8_t>(v[2])}.Color();
   }
   for (; i < drawnEnd; ++i) colors[i - x] = store.Pixel(static_cast<std::int32_t>(first + i)).Color();
   for (; i < x + count; ++i) colors[i - x] = clBlack;
+}
+
+}  // namespace
+
+void ViewColors(const ValueStore& store, std::int32_t width, std::int32_t y, std::int64_t x, std::int64_t count,
+                std::uint32_t* colors) {
+  ViewStoreColors(store, width, y, x, count, colors);
+}
+
+void ViewColors(const LowByteStore& store, std::int32_t width, std::int32_t y, std::int64_t x, std::int64_t count,
+                std::uint32_t* colors) {
+  ViewStoreColors(store, width, y, x, count, colors);
+}
+
+void ViewBitmapBytes(const LowByteStore& store, std::int32_t width, std::int32_t y, std::int64_t x, std::int64_t count,
+                     std::uint8_t* bgr0) {
+  const auto [first, drawnEnd, inside] = ViewSpanOf(store, width, y, x, count);
+  std::int64_t i = x;
+  std::uint8_t* out = bgr0;
+  if (i < inside) {
+    const std::uint8_t* v = store.ValueBuffer + 3 * (first + i);
+    for (; i < inside; ++i, v += 3, out += 4) {
+      out[0] = v[2];
+      out[1] = v[1];
+      out[2] = v[0];
+      out[3] = 0;
+    }
+  }
+  for (; i < drawnEnd; ++i, out += 4) {
+    const Rgb rgb = store.Pixel(static_cast<std::int32_t>(first + i));
+    out[0] = rgb.b;
+    out[1] = rgb.g;
+    out[2] = rgb.r;
+    out[3] = 0;
+  }
+  std::memset(out, 0, static_cast<std::size_t>(x + count - i) * 4);  // black
 }
 
 }  // namespace quorvel

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "LowByteStore.h"
 #include "Surface.h"
 #include "ValueStore.h"
 
@@ -27,5 +28,13 @@ void DrawPixelView(Surface& surface, const ValueStore& store, std::int32_t width
 /// 2048 x 2048 surface. Precondition: width >= 1, y >= 0, x >= 0.
 void ViewColors(const ValueStore& store, std::int32_t width, std::int32_t y, std::int64_t x, std::int64_t count,
                 std::uint32_t* colors);
+
+/// The same from the low bytes alone: the colours a ValueStore holding these low bytes gives.
+void ViewColors(const LowByteStore& store, std::int32_t width, std::int32_t y, std::int64_t x, std::int64_t count,
+                std::uint32_t* colors);
+
+/// The same pixels as a 32-bit BMP holds them: 4 * count bytes B, G, R, 0 into bgr0.
+void ViewBitmapBytes(const LowByteStore& store, std::int32_t width, std::int32_t y, std::int64_t x, std::int64_t count,
+                     std::uint8_t* bgr0);
 
 }  // namespace quorvel

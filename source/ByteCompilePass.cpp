@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 
 #include "PassLog.h"
 
@@ -14,9 +15,10 @@ constexpr std::int64_t kSecureStep = std::int64_t{1} << 20;
 
 /// The log lines and the count of a completed pass over bytes whose scanned text is `length`
 /// units long, as the pass over the editor's text writes them (the scan itself logs nothing).
-bool EndBytePass(ValueStore& store, OperationLog& log, std::uint64_t length, const ScanResult& scan) {
+template <class Store>
+bool EndBytePass(Store& store, OperationLog& log, std::uint64_t length, const ScanResult& scan) {
   passlog::Banner(log);
-  std::u16string().swap(store.SourceText);
+  if constexpr (std::is_same_v<Store, ValueStore>) std::u16string().swap(store.SourceText);
   passlog::Cleared(log);
   if (length == 0) {
     passlog::EmptySource(log);
@@ -29,18 +31,37 @@ bool EndBytePass(ValueStore& store, OperationLog& log, std::uint64_t length, con
   return true;
 }
 
-}  // namespace
+/// Entries [0, ClearedValues) set to 0, as ValueStore::ResetForPass sets them.
+void ResetEntries(ValueStore& store) { store.ResetForPass(); }
+void ResetEntries(LowByteStore& store) {
+  const std::vector<bool> untouched = store.UntouchedPages(0, ClearedValues);
+  for (std::int32_t at = 0; at < ClearedValues; at += StorePageEntries)
+    if (!untouched[at / StorePageEntries] && !store.AllZero(at, StorePageEntries))
+      std::fill_n(store.ValueBuffer + at, StorePageEntries, 0);
+}
 
-std::optional<bool> RunCompilePassOnBytes(ValueStore& store, std::string_view bytes, OperationLog& log) {
+template <class Store>
+std::optional<bool> CompileBytes(Store& store, std::string_view bytes, OperationLog& log) {
   AsciiSourceCheck check;
   if (!check.Feed(bytes)) return std::nullopt;
-  store.ResetForPass();
-  HexByteScanner scanner(store);
+  ResetEntries(store);
+  BasicHexByteScanner<Store> scanner(store);
   scanner.Feed(bytes);
   return EndBytePass(store, log, check.ScannedLength(), scanner.Finish());
 }
 
-void ByteCompilePass::SecureEntries(std::int64_t end) {
+}  // namespace
+
+std::optional<bool> RunCompilePassOnBytes(ValueStore& store, std::string_view bytes, OperationLog& log) {
+  return CompileBytes(store, bytes, log);
+}
+
+std::optional<bool> RunCompilePassOnBytes(LowByteStore& store, std::string_view bytes, OperationLog& log) {
+  return CompileBytes(store, bytes, log);
+}
+
+template <class Store>
+void BasicByteCompilePass<Store>::SecureEntries(std::int64_t end) {
   if (end <= secured_) return;
   // Ahead in steps of a million entries, so that the system is asked about untouched pages a
   // few times a pass; each page is judged once, before the scan writes into it.
@@ -49,13 +70,14 @@ void ByteCompilePass::SecureEntries(std::int64_t end) {
   for (std::size_t k = 0; secured_ < end; secured_ += StorePageEntries, ++k) {
     if (untouched[k] || store_.AllZero(secured_, StorePageEntries)) continue;
     // The entries first: should the index not fit in memory, Abandon never reads past them.
-    const std::int32_t* page = store_.ValueBuffer + secured_;
+    const StoreEntry<Store>* page = store_.ValueBuffer + secured_;
     saved_.insert(saved_.end(), page, page + StorePageEntries);
     savedPages_.push_back(static_cast<std::int32_t>(secured_ / StorePageEntries));
   }
 }
 
-void ByteCompilePass::Begin() {
+template <class Store>
+void BasicByteCompilePass<Store>::Begin() {
   begun_ = true;
   // The reset, undoable: the cleared entries are saved first.
   SecureEntries(ClearedValues);
@@ -65,7 +87,8 @@ void ByteCompilePass::Begin() {
   }
 }
 
-bool ByteCompilePass::Feed(std::string_view bytes) {
+template <class Store>
+bool BasicByteCompilePass<Store>::Feed(std::string_view bytes) {
   if (!check_.Feed(bytes)) return false;
   if (!begun_) Begin();
   SecureEntries(scanner_.WriteBound(bytes.size()));
@@ -73,13 +96,15 @@ bool ByteCompilePass::Feed(std::string_view bytes) {
   return true;
 }
 
-bool ByteCompilePass::Append(const ByteTailScan& tail) {
+template <class Store>
+bool BasicByteCompilePass<Store>::Append(const BasicByteTailScan<Store>& tail) {
   if (!tail.Eligible()) return false;
   tail_ = &tail;
   return true;
 }
 
-bool ByteCompilePass::Finish(OperationLog& log) {
+template <class Store>
+bool BasicByteCompilePass<Store>::Finish(OperationLog& log) {
   if (!begun_) Begin();
   ScanResult scan = scanner_.Finish();
   std::uint64_t length = check_.ScannedLength();
@@ -92,12 +117,13 @@ bool ByteCompilePass::Finish(OperationLog& log) {
     scan = ScanResult::Of(scan.Separators + rest.Separators);
     length += tail_->ScannedLength();
   }
-  std::vector<std::int32_t>().swap(saved_);
+  std::vector<StoreEntry<Store>>().swap(saved_);
   std::vector<std::int32_t>().swap(savedPages_);
   return EndBytePass(store_, log, length, scan);
 }
 
-void ByteCompilePass::Abandon() {
+template <class Store>
+void BasicByteCompilePass<Store>::Abandon() {
   // The scan wrote below its bound only, into secured pages; every secured page not saved
   // was all zero.
   std::fill_n(store_.ValueBuffer, std::min(scanner_.WriteBound(0), secured_), 0);
@@ -106,10 +132,13 @@ void ByteCompilePass::Abandon() {
     const std::int64_t entries = std::min<std::int64_t>(StorePageEntries, MaxValues - first);
     std::copy_n(saved_.data() + k * StorePageEntries, entries, store_.ValueBuffer + first);
   }
-  std::vector<std::int32_t>().swap(saved_);
+  std::vector<StoreEntry<Store>>().swap(saved_);
   std::vector<std::int32_t>().swap(savedPages_);
   secured_ = 0;
   begun_ = false;
 }
+
+template class BasicByteCompilePass<ValueStore>;
+template class BasicByteCompilePass<LowByteStore>;
 
 }  // namespace quorvel

@@ -10,6 +10,7 @@
 #include "AsciiSourceCheck.h"
 #include "ByteTailScan.h"
 #include "HexByteScanner.h"
+#include "LowByteStore.h"
 #include "OperationLog.h"
 #include "ValueStore.h"
 
@@ -24,14 +25,20 @@ namespace quorvel {
 /// store nor the log, when the bytes are not eligible: the caller takes the UTF-16 way. Leaves
 /// IsParsed to the caller.
 std::optional<bool> RunCompilePassOnBytes(ValueStore& store, std::string_view bytes, OperationLog& log);
+/// The same pass keeping the low bytes alone.
+std::optional<bool> RunCompilePassOnBytes(LowByteStore& store, std::string_view bytes, OperationLog& log);
 
 /// The same pass over a source fed in pieces as it is read, so that the whole source is never
 /// held. Each piece is judged, then scanned into the store; the log lines wait for Finish.
 /// Until then every change to the store can be undone (Abandon): a source that turns out not
 /// eligible, or a read that fails, leaves the store as it was.
-class ByteCompilePass {
-public:
-  explicit ByteCompilePass(ValueStore& store) : store_(store), scanner_(store) {}
+///
+/// `Store` is ValueStore, or LowByteStore for the low bytes alone (which has no SourceText to
+/// empty).
+template <class Store>
+class BasicByteCompilePass {
+ public:
+  explicit BasicByteCompilePass(Store& store) : store_(store), scanner_(store) {}
 
   /// Judges and scans the next bytes. False when they make the source not eligible; nothing
   /// of them is scanned then, and the pass can only be abandoned.
@@ -40,7 +47,7 @@ public:
   /// The rest of the source, after the last byte fed (a separator), scanned apart and
   /// finished: its values follow this pass's at Finish. False, and nothing appended, when the
   /// rest is not eligible. The tail must outlive Finish.
-  bool Append(const ByteTailScan& tail);
+  bool Append(const BasicByteTailScan<Store>& tail);
 
   /// The end of the source, eligible so far: finishes the scan, sets ValueCount, empties
   /// SourceText, writes the pass's log lines and returns what RunCompilePassOnBytes would.
@@ -55,16 +62,18 @@ private:
   void Begin();
   void SecureEntries(std::int64_t end);
 
-  ValueStore& store_;
+  Store& store_;
   AsciiSourceCheck check_;
-  HexByteScanner scanner_;
+  BasicHexByteScanner<Store> scanner_;
   bool begun_ = false;
   // Entries [0, secured_) are zero or saved in saved_ (pages with something in them, as the
   // pass found them), so that Abandon can put them back.
   std::int64_t secured_ = 0;
   std::vector<std::int32_t> savedPages_;  // page indexes
-  std::vector<std::int32_t> saved_;       // their entries, a page after another
-  const ByteTailScan* tail_ = nullptr;
+  std::vector<StoreEntry<Store>> saved_;  // their entries, a page after another
+  const BasicByteTailScan<Store>* tail_ = nullptr;
 };
+
+using ByteCompilePass = BasicByteCompilePass<ValueStore>;
 
 }  // namespace quorvel

@@ -3,12 +3,17 @@
 
 namespace quorvel {
 
-ByteTailScan::ByteTailScan() : store_(new ValueStore), scanner_(*store_) {}
+template <class Store>
+BasicByteTailScan<Store>::BasicByteTailScan() : store_(new Store), scanner_(*store_) {}
 
-bool ByteTailScan::Feed(std::string_view bytes) {
+template <class Store>
+bool BasicByteTailScan<Store>::Feed(std::string_view bytes) {
   if (!check_.Feed(bytes)) return false;
   scanner_.Feed(bytes);
   return true;
 }
+
+template class BasicByteTailScan<ValueStore>;
+template class BasicByteTailScan<LowByteStore>;
 
 }  // namespace quorvel

@@ -7,6 +7,7 @@
 #include "AsciiSourceCheck.h"
 #include "HexByteScanner.h"
 #include "HexScanner.h"
+#include "LowByteStore.h"
 #include "ValueStore.h"
 
 namespace quorvel {
@@ -16,9 +17,10 @@ namespace quorvel {
 /// the pass over the part before (ByteCompilePass::Append). A separator ends every token, so the
 /// scan after it starts as a scan at the start of a text does; only where its values go, after
 /// the first part's, is known at the end.
-class ByteTailScan {
-public:
-  ByteTailScan();
+template <class Store>
+class BasicByteTailScan {
+ public:
+  BasicByteTailScan();
 
   /// Judges and scans the next bytes of the part. False when they make the source not
   /// eligible (see AsciiSourceCheck); nothing more is taken then.
@@ -32,16 +34,18 @@ public:
   /// What Finish found: the separators met; the first min(Separators, MaxValues) values are
   /// in Values().
   const ScanResult& Result() const { return result_; }
-  const std::int32_t* Values() const { return store_->ValueBuffer; }
+  const StoreEntry<Store>* Values() const { return store_->ValueBuffer; }
   /// The length of the part in the scanned text (lone line breaks grown to CR LF).
   std::uint64_t ScannedLength() const { return check_.ScannedLength(); }
 
 private:
   // Allocated but not zeroed: only the pages of the entries scanned are ever touched.
-  std::unique_ptr<ValueStore> store_;
-  AsciiSourceCheck check_{false};
-  HexByteScanner scanner_;
-  ScanResult result_;
+ std::unique_ptr<Store> store_;
+ AsciiSourceCheck check_{false};
+ BasicHexByteScanner<Store> scanner_;
+ ScanResult result_;
 };
+
+using ByteTailScan = BasicByteTailScan<ValueStore>;
 
 }  // namespace quorvel

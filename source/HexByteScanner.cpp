@@ -6,7 +6,8 @@
 
 namespace quorvel {
 
-void HexByteScanner::Feed(std::string_view bytes) {
+template <class Store>
+void BasicHexByteScanner<Store>::Feed(std::string_view bytes) {
   if (bytes.empty()) return;  // its data may be null, which memcpy must not be given
   const char* p = bytes.data();
   std::size_t left = bytes.size();
@@ -26,7 +27,8 @@ void HexByteScanner::Feed(std::string_view bytes) {
   std::memcpy(pending_, p + whole * kBlockBytes, pendingSize_);
 }
 
-ScanResult HexByteScanner::Finish() {
+template <class Store>
+ScanResult BasicHexByteScanner<Store>::Finish() {
   if (pendingSize_ != 0) {
     // Byte 0 is of no class: the padding neither opens, collects nor closes anything.
     std::memset(pending_ + pendingSize_, 0, kBlockBytes - pendingSize_);
@@ -35,5 +37,8 @@ ScanResult HexByteScanner::Finish() {
   }
   return ScanResult::Of(state_.Separators);
 }
+
+template class BasicHexByteScanner<ValueStore>;
+template class BasicHexByteScanner<LowByteStore>;
 
 }  // namespace quorvel

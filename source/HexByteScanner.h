@@ -7,6 +7,7 @@
 
 #include "HexScanKernels.h"
 #include "HexScanner.h"
+#include "LowByteStore.h"
 #include "ValueStore.h"
 
 namespace quorvel {
@@ -15,10 +16,12 @@ namespace quorvel {
 /// read: a token, a "0x" or a CR LF may straddle two pieces. The values go to the store as the
 /// scan of the same text as UTF-16 units would store them, provided every byte is ASCII (a byte
 /// >= 0x80 is of no class here, unlike the character it stands for). Raises nothing: an ASCII
-/// token is always a hexadecimal number. Touches neither ValueCount nor IsParsed.
-class HexByteScanner {
-public:
-  explicit HexByteScanner(ValueStore& store, hexscan::Classifier classifier = hexscan::Fastest())
+/// token is always a hexadecimal number. Touches neither ValueCount nor IsParsed. `Store` is
+/// ValueStore, or LowByteStore for the low bytes alone.
+template <class Store>
+class BasicHexByteScanner {
+ public:
+  explicit BasicHexByteScanner(Store& store, hexscan::Classifier classifier = hexscan::Fastest())
       : store_(store), classifier_(classifier) {}
 
   /// Scans the next bytes. The last bytes of a piece that make no whole block of 64 wait for
@@ -37,11 +40,13 @@ public:
 private:
   static constexpr std::size_t kBlockBytes = 64;
 
-  ValueStore& store_;
+  Store& store_;
   hexscan::Classifier classifier_;
   hexscan::ByteScanState state_;
   char pending_[kBlockBytes] = {};
   std::size_t pendingSize_ = 0;
 };
+
+using HexByteScanner = BasicHexByteScanner<ValueStore>;
 
 }  // namespace quorvel

@@ -425,9 +425,10 @@ struct WalkState {
 // The carry out of the block says that its last segment is open.
 //
 // `base` is the block's place in `text`, which only the conversion error of a UTF-16 text reads.
-template <class Unit>
+// `Out` is the store's entry: a 32-bit value, or its low byte alone (an int32_t cast to it keeps that).
+template <class Unit, class Out>
 [[gnu::always_inline]] inline void WalkBlock(WalkState& s, const BlockMasks& m, std::size_t base,
-                                             std::basic_string_view<Unit> text, std::int32_t* const buffer) {
+                                             std::basic_string_view<Unit> text, Out* const buffer) {
   const std::uint64_t opening = m.mark & ((m.zero << 1) | s.zeroBefore);
   s.zeroBefore = m.zero >> 63;
   const unsigned __int128 sum = static_cast<unsigned __int128>(~m.separator) + opening + s.open;
@@ -441,7 +442,7 @@ template <class Unit>
     s.carried.Add(m, collected & (separator - 1));
     collected &= ~(separator - 1);
     const std::int32_t stored = s.carried.Close(text, base + LowestBit(separator));
-    if (separators < MaxValues) buffer[separators] = stored;
+    if (separators < MaxValues) buffer[separators] = static_cast<Out>(stored);
     ++separators;
     pending ^= separator;
   }
@@ -467,7 +468,7 @@ template <class Unit>
       } else {
         stored = CloseSpreadToken(m, digits, text, base + LowestBit(separator));
       }
-      if (roomy || separators < MaxValues) buffer[separators] = stored;
+      if (roomy || separators < MaxValues) buffer[separators] = static_cast<Out>(stored);
       ++separators;
     }
   };
@@ -484,7 +485,7 @@ template <class Unit>
         starts &= starts - 1;
         ends &= ends - 1;
         buffer[separators + k] =
-            static_cast<std::int32_t>((LoadBigEndian(m.packed + first / 2) << (4 * (first & 1))) >> (64 - bits));
+            static_cast<Out>((LoadBigEndian(m.packed + first / 2) << (4 * (first & 1))) >> (64 - bits));
       }
       separators += count;
       const std::uint64_t last = std::uint64_t{1} << (63 - __builtin_clzll(pending));
@@ -504,13 +505,12 @@ constexpr std::size_t kChunkBlocks = 32;  // masks of one chunk stay in the L1 c
 
 // `blocks` whole blocks at `units` (at `base` in `text`), classified a chunk at a time and
 // walked. Always inlined, so that each entry point below compiles it for its own instruction set.
-template <class Unit, ClassifyFn<Unit> Classify>
+template <class Unit, ClassifyFn<Unit> Classify, class Out>
 [[gnu::always_inline]] inline void ScanWholeBlocks(WalkState& state, const Unit* units, std::size_t blocks,
                                                    std::size_t base, std::basic_string_view<Unit> text,
-                                                   ValueStore& store) {
+                                                   Out* const buffer) {
   BlockMasks masks[kChunkBlocks] = {};  // the slack bytes stay zero
-  std::int32_t* const buffer = store.ValueBuffer;
-  WalkState s = state;  // a local copy the compiler can keep in registers
+  WalkState s = state;                  // a local copy the compiler can keep in registers
   for (std::size_t done = 0; done < blocks; done += kChunkBlocks) {
     const std::size_t count = std::min(blocks - done, kChunkBlocks);
     Classify(units + done * kBlock, count, masks);
@@ -521,7 +521,7 @@ template <class Unit, ClassifyFn<Unit> Classify>
         __builtin_prefetch(ahead);
         if constexpr (sizeof(Unit) == 2) __builtin_prefetch(ahead + kBlock / 2);
       }
-      WalkBlock<Unit>(s, masks[k], base + (done + k) * kBlock, text, buffer);
+      WalkBlock<Unit, Out>(s, masks[k], base + (done + k) * kBlock, text, buffer);
     }
   }
   state = s;
@@ -532,11 +532,11 @@ template <class Unit, ClassifyFn<Unit> Classify>
 [[gnu::always_inline]] inline ScanResult ScanBlocksWith(std::basic_string_view<Unit> text, ValueStore& store) {
   WalkState state;
   const std::size_t whole = text.size() / kBlock;
-  ScanWholeBlocks<Unit, Classify>(state, text.data(), whole, 0, text, store);
+  ScanWholeBlocks<Unit, Classify>(state, text.data(), whole, 0, text, store.ValueBuffer);
   if (const std::size_t left = text.size() % kBlock; left != 0) {
     Unit tail[kBlock] = {};  // unit 0 belongs to no class
     std::memcpy(tail, text.data() + whole * kBlock, left * sizeof(Unit));
-    ScanWholeBlocks<Unit, Classify>(state, tail, 1, whole * kBlock, text, store);
+    ScanWholeBlocks<Unit, Classify>(state, tail, 1, whole * kBlock, text, store.ValueBuffer);
   }
   return ScanResult::Of(state.separators);
 }
@@ -545,8 +545,9 @@ ScanResult ScanPortable(std::u16string_view text, ValueStore& store) {
   return ScanBlocksWith<char16_t, ClassifyPortable>(text, store);
 }
 
-void ScanBytesPortable(WalkState& state, const char* bytes, std::size_t blocks, ValueStore& store) {
-  ScanWholeBlocks<char, ClassifyBytesPortable>(state, bytes, blocks, 0, {}, store);
+template <class Out>
+void ScanBytesPortable(WalkState& state, const char* bytes, std::size_t blocks, Out* buffer) {
+  ScanWholeBlocks<char, ClassifyBytesPortable>(state, bytes, blocks, 0, {}, buffer);
 }
 
 #ifdef QUORVEL_HEXSCAN_SSE2
@@ -554,8 +555,9 @@ ScanResult ScanSse2(std::u16string_view text, ValueStore& store) {
   return ScanBlocksWith<char16_t, ClassifySse2>(text, store);
 }
 
-void ScanBytesSse2(WalkState& state, const char* bytes, std::size_t blocks, ValueStore& store) {
-  ScanWholeBlocks<char, ClassifyBytesSse2>(state, bytes, blocks, 0, {}, store);
+template <class Out>
+void ScanBytesSse2(WalkState& state, const char* bytes, std::size_t blocks, Out* buffer) {
+  ScanWholeBlocks<char, ClassifyBytesSse2>(state, bytes, blocks, 0, {}, buffer);
 }
 #endif
 
@@ -567,9 +569,10 @@ __attribute__((target("avx2,bmi,bmi2"))) ScanResult ScanAvx2(std::u16string_view
   return ScanBlocksWith<char16_t, ClassifyAvx2>(text, store);
 }
 
+template <class Out>
 __attribute__((target("avx2,bmi,bmi2"))) void ScanBytesAvx2(WalkState& state, const char* bytes, std::size_t blocks,
-                                                          ValueStore& store) {
-  ScanWholeBlocks<char, ClassifyBytesAvx2>(state, bytes, blocks, 0, {}, store);
+                                                            Out* buffer) {
+  ScanWholeBlocks<char, ClassifyBytesAvx2>(state, bytes, blocks, 0, {}, buffer);
 }
 
 bool CpuHasAvx2() {
@@ -656,8 +659,11 @@ ScanResult ScanByUnits(std::u16string_view text, ValueStore& store) {
   return ScanResult::Of(separators);
 }
 
-void ScanByteBlocks(ByteScanState& state, const char* bytes, std::size_t blocks, ValueStore& store,
-                    Classifier classifier) {
+namespace {
+
+template <class Out>
+void ScanByteBlocksInto(ByteScanState& state, const char* bytes, std::size_t blocks, Out* buffer,
+                        Classifier classifier) {
   WalkState walk;
   walk.separators = state.Separators;
   walk.carried.value = state.TokenValue;
@@ -667,16 +673,16 @@ void ScanByteBlocks(ByteScanState& state, const char* bytes, std::size_t blocks,
   switch (Available(classifier) ? classifier : Classifier::Portable) {
 #ifdef QUORVEL_HEXSCAN_SSE2
     case Classifier::Sse2:
-      ScanBytesSse2(walk, bytes, blocks, store);
+      ScanBytesSse2(walk, bytes, blocks, buffer);
       break;
 #endif
 #ifdef QUORVEL_HEXSCAN_X86
     case Classifier::Avx2:
-      ScanBytesAvx2(walk, bytes, blocks, store);
+      ScanBytesAvx2(walk, bytes, blocks, buffer);
       break;
 #endif
     default:
-      ScanBytesPortable(walk, bytes, blocks, store);
+      ScanBytesPortable(walk, bytes, blocks, buffer);
       break;
   }
   state.Separators = walk.separators;
@@ -684,6 +690,18 @@ void ScanByteBlocks(ByteScanState& state, const char* bytes, std::size_t blocks,
   state.TokenLength = walk.carried.length;
   state.Open = walk.open;
   state.ZeroBefore = walk.zeroBefore;
+}
+
+}  // namespace
+
+void ScanByteBlocks(ByteScanState& state, const char* bytes, std::size_t blocks, ValueStore& store,
+                    Classifier classifier) {
+  ScanByteBlocksInto(state, bytes, blocks, store.ValueBuffer, classifier);
+}
+
+void ScanByteBlocks(ByteScanState& state, const char* bytes, std::size_t blocks, LowByteStore& store,
+                    Classifier classifier) {
+  ScanByteBlocksInto(state, bytes, blocks, store.ValueBuffer, classifier);
 }
 
 ScanResult ScanByBlocks(std::u16string_view text, ValueStore& store, Classifier classifier) {

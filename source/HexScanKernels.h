@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "HexScanner.h"
+#include "LowByteStore.h"
 #include "ValueStore.h"
 
 // The two ways the scanner reads a text. ScanHexLiterals uses the block scan; the unit scan
@@ -47,6 +48,10 @@ struct ByteScanState {
 /// no class, so the caller gives ASCII bytes only where the result must equal the UTF-16 scan's.
 /// Raises nothing. A `classifier` that is not Available() here gives way to the portable one.
 void ScanByteBlocks(ByteScanState& state, const char* bytes, std::size_t blocks, ValueStore& store,
+                    Classifier classifier);
+
+/// The same scan keeping the low byte of each value alone.
+void ScanByteBlocks(ByteScanState& state, const char* bytes, std::size_t blocks, LowByteStore& store,
                     Classifier classifier);
 
 }  // namespace quorvel::hexscan
