@@ -4,6 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
+// The BMP rows' byte swap in SSSE3 where the processor has it (checked at run time).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUORVEL_VIEW_SSSE3 1
+#include <immintrin.h>
+#endif
+
 namespace quorvel {
 
 void FillDisplayRect(Surface& surface, std::uint32_t color, std::int32_t displayWidth, std::int32_t displayHeight) {
@@ -38,6 +44,21 @@ void DrawPixelView(Surface& surface, const ValueStore& store, std::int32_t width
 }
 
 namespace {
+
+#ifdef QUORVEL_VIEW_SSSE3
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+/// `steps` times four pixels from entries R, G, B to bytes B, G, R, 0; reads 16 bytes a step.
+__attribute__((target("ssse3"))) void SwapToBgr0(const std::uint8_t* rgb, std::uint8_t* bgr0, std::int64_t steps) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);  // -1: a zero byte
+  for (std::int64_t k = 0; k < steps; ++k, rgb += 12, bgr0 += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bgr0),
+                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb)), order));
+}
+#endif
 
 /// Where the pixels of `count` from column x of row y come from: pixel first + i for columns i
 /// in [x, drawnEnd), all three entries inside the store below `inside`; black from drawnEnd on.
@@ -94,6 +115,18 @@ void ViewBitmapBytes(const LowByteStore& store, std::int32_t width, std::int32_t
   std::uint8_t* out = bgr0;
   if (i < inside) {
     const std::uint8_t* v = store.ValueBuffer + 3 * (first + i);
+#ifdef QUORVEL_VIEW_SSSE3
+    if (HasSsse3()) {
+      // Four pixels a step; each load reads 16 bytes of which it uses 12, so the last steps
+      // stop where those 16 would pass the store's end.
+      const std::int64_t wholeSteps =
+          std::max<std::int64_t>(std::min(inside - i, (MaxValues - 3 * (first + i) - 4) / 3) / 4, 0);
+      SwapToBgr0(v, out, wholeSteps);
+      i += 4 * wholeSteps;
+      v += 12 * wholeSteps;
+      out += 16 * wholeSteps;
+    }
+#endif
     for (; i < inside; ++i, v += 3, out += 4) {
       out[0] = v[2];
       out[1] = v[1];
