@@ -5,7 +5,8 @@
 // and waits for it: the wall clock per run, and the CPU time the child took (user + system,
 // from getrusage), which on a shared machine is the steadier figure. The ratios converter /
 // floor come last.
-//   build/test/bench/convert_floor_bench --benchmark_min_time=3s
+//   build/test/bench/convert_floor_bench --benchmark_min_time=3
+//   QUORVEL_CONVERT=path/to/an/earlier/quorvel-convert build/test/bench/convert_floor_bench
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -110,10 +112,17 @@ void RunProcess(benchmark::State& state, const std::string& name, std::vector<st
   state.counters["child_cpu_ms"] = benchmark::Counter(1e3 * cpuSum, benchmark::Counter::kAvgIterations);
 }
 
+/// The converter built with the benchmark, or the one QUORVEL_CONVERT names (an earlier build,
+/// for a before-and-after comparison).
+std::string Converter() {
+  const char* chosen = std::getenv("QUORVEL_CONVERT");
+  return chosen && *chosen ? chosen : QUORVEL_CONVERT;
+}
+
 void BM_Converter(benchmark::State& state) {
   const Files& files = TheFiles();
   RunProcess(state, "converter",
-             {QUORVEL_CONVERT, "-q", "--width", std::to_string(kSide), "--height", std::to_string(kSide), "--bmp",
+             {Converter(), "-q", "--width", std::to_string(kSide), "--height", std::to_string(kSide), "--bmp",
               files.Converted, files.Source});
 }
 
