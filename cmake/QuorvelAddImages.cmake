@@ -15,10 +15,16 @@
 # identifier) and <name>.h, which declares what the .c defines (its #define lines and the
 # array or descriptor as extern). The C names are those --to-c makes from the file's name
 # (arrow.png: arrow, ARROW_WIDTH, ...; a keyword gets _img after it); the header takes them
-# from the source, so it always agrees with it. Both are written by one custom command that depends on the
-# picture and on the converter only, so editing one picture regenerates its source alone. The
-# target gets the .c files and the output folder as an include folder; HEADER includes every
-# picture's header. The generated sources are C: the project must enable the C language.
+# from the source, so it always agrees with it. Both are written by one custom command that
+# depends on the picture and on the converter only, so editing one picture regenerates its
+# source alone. The target gets the .c files and the output folder as an include folder; HEADER
+# includes every picture's header. The generated sources are C: the project must enable the C
+# language. A second call for one target needs a HEADER and OUTPUT_DIRECTORY of its own.
+
+# For file(CONFIGURE) below.
+if(CMAKE_VERSION VERSION_LESS 3.18)
+  message(FATAL_ERROR "quorvel_add_images needs CMake 3.18 or later (this is ${CMAKE_VERSION})")
+endif()
 
 # Where the helper script lies: beside this file, whether installed or in the source tree.
 set(_QUORVEL_IMAGE_HEADER_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/QuorvelImageHeader.cmake")
