@@ -33,13 +33,13 @@
 #include "EditorTextSink.h"
 #include "Errors.h"
 #include "PictureBitmap.h"
+#include "PicturePng.h"
 #include "PictureSniffer.h"
 #include "PictureSource.h"
 #include "PixelFormat.h"
 #include "ReplacingFileSink.h"
 #include "SourceWriter.h"
 #include "TApplication.h"
-#include "TArrayViewer.h"
 #include "TEditorSnapshot.h"
 #include "TPixelInspector.h"
 #include "TPixelView.h"
@@ -116,6 +116,7 @@ struct TWorkspace::Job {
   std::uint64_t Source = 0;
   ArrayView View;
   bool KeepView = false;
+  bool Wanted = false;  // View is what ShowArray asked for WantedName
 };
 
 struct TWorkspace::Result {
@@ -126,6 +127,7 @@ struct TWorkspace::Result {
   std::vector<QImage> Thumbnails;
   std::optional<std::size_t> Row;
   bool Refill = false;
+  std::optional<ArrayView> WantedView;  // the controls show this view rather than the found one
   std::shared_ptr<const ArrayReading> Reading;
   bool Ordered = false;
   std::string Error;
@@ -336,7 +338,8 @@ void TWorkspace::BuildMenus() {
   ActSaveAs = action(file, QStringLiteral("Save source &as..."), QKeySequence(QStringLiteral("Ctrl+Shift+S")),
                      [this] { SaveAs(); });
   file->addSeparator();
-  ActExportPng = action(file, QStringLiteral("Export picture as &PNG..."), {}, [this] { ExportPicture(true); });
+  ActExportPng = action(file, QStringLiteral("Export picture as &PNG..."), QKeySequence(QStringLiteral("Ctrl+E")),
+                        [this] { ExportPicture(true); });
   ActExportBmp = action(file, QStringLiteral("Export picture as &BMP..."), {}, [this] { ExportPicture(false); });
   file->addSeparator();
   ActClose = action(file, QStringLiteral("&Close"), QKeySequence::Close, [this] { close(); });
@@ -362,6 +365,8 @@ void TWorkspace::BuildMenus() {
 
   QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
   ActZoomIn = action(view, QStringLiteral("Zoom &in"), QKeySequence::ZoomIn, [this] { StepZoom(true); });
+  // Ctrl+= too: "+" is "=" with Shift on many keyboards.
+  ActZoomIn->setShortcuts({QKeySequence(QKeySequence::ZoomIn), QKeySequence(QStringLiteral("Ctrl+="))});
   ActZoomOut = action(view, QStringLiteral("Zoom &out"), QKeySequence::ZoomOut, [this] { StepZoom(false); });
   ActFit = action(view, QStringLiteral("&Fit"), QKeySequence(QStringLiteral("Ctrl+0")),
                   [this] { PixelView->SetZoom(TPixelView::Fit); });
@@ -561,6 +566,11 @@ void TWorkspace::SetSource(const QByteArray& utf8, const QString& fileName, bool
   BeginNewSource();
 }
 
+void TWorkspace::ShowArray(const QByteArray& utf8, const std::string& arrayName, const ArrayView& view) {
+  wanted_ = Wanted{arrayName, view, source_ + 1};
+  SetSource(utf8, QString());
+}
+
 void TWorkspace::BeginNewSource() {
   // Another source: its arrays are read as found, not as the last one's were.
   ++source_;
@@ -671,6 +681,11 @@ void TWorkspace::StartReading(bool newText) {
   job->View = Controls->View();
   job->Source = source_;
   job->KeepView = chosen && readingRow_ == chosen;
+  if (newText && wanted_ && wanted_->Source == source_) {
+    job->WantedName = wanted_->Name;
+    job->View = wanted_->View;
+    job->KeepView = job->Wanted = true;
+  }
   if (!newText) {
     job->Catalog = catalog_;
     job->Revision = catalogRevision_;
@@ -735,6 +750,8 @@ void TWorkspace::Launch(std::shared_ptr<Job> job) {
           const ArrayRow& row = rows[*result->Row];
           view = ArrayView{std::string(AutoFormat), row.Found.Width, row.Found.Height, row.Found.StrideBytes};
           result->Refill = true;
+        } else if (job->Wanted) {
+          result->WantedView = view;
         }
         result->Reading = std::make_shared<const ArrayReading>(catalog.Read(*result->Row, view));
         result->Ordered = result->Reading->Result.Picture && ElementsInPixelOrder(*result->Reading->Result.Picture);
@@ -760,6 +777,7 @@ void TWorkspace::ApplyResult(std::shared_ptr<Result> result) {
     StartReading(true);
     return;
   }
+  if (wanted_ && wanted_->Source == result->Source && result->NewCatalog) wanted_.reset();
   if (!result->Error.empty()) {
     PictureStatus->setText(QStringLiteral("The source could not be read: ") + Text(result->Error));
   } else {
@@ -808,7 +826,10 @@ void TWorkspace::ApplyResult(std::shared_ptr<Result> result) {
       filling_ = true;
       ArrayList->setCurrentItem(ArrayList->topLevelItem(static_cast<int>(*result->Row)));
       filling_ = false;
-      if (result->Refill) Controls->Fill(catalog_->Rows()[*result->Row]);
+      if (result->Refill)
+        Controls->Fill(catalog_->Rows()[*result->Row]);
+      else if (result->WantedView)
+        Controls->Fill(catalog_->Rows()[*result->Row], *result->WantedView);
       if (reading_) retired_.push_back(std::move(reading_));
       reading_ = result->Reading;
       ordered_ = result->Ordered;
@@ -985,7 +1006,11 @@ void TWorkspace::CaretMoved() {
   const auto pos = static_cast<std::uint32_t>(Editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
   const auto anchor = static_cast<std::uint32_t>(Editor->SendScintilla(QsciScintillaBase::SCI_GETANCHOR));
   const auto element = catalog_->ElementAt(*readingRow_, std::min(pos, anchor));
-  if (!element) return;
+  if (!element) {
+    // Outside the array's literals nothing in the picture is the caret's.
+    PixelView->SetMarkedPixel(std::nullopt);
+    return;
+  }
   const pixels::DecodedPicture& picture = *reading_->Result.Picture;
   const auto pixel = ordered_ ? PixelOfOrderedElement(picture, *element) : PixelOfElement(picture, *element);
   if (!pixel) return;
