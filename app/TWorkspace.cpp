@@ -28,6 +28,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "Containers.h"
 #include "EditorTextSink.h"
@@ -161,6 +162,7 @@ TWorkspace::TWorkspace(QWidget* parent) : QMainWindow(parent) {
   BuildPanes();
   BuildMenus();
   ApplyColours();
+  qApp->installEventFilter(this);
   RestoreSettings();
 
   snapshot_ = new TEditorSnapshot(Editor, this);
@@ -214,6 +216,9 @@ void TWorkspace::BuildPanes() {
   ScrollBox->setWidgetResizable(false);
   ScrollBox->setAlignment(Qt::AlignCenter);
   ScrollBox->setFocusPolicy(Qt::StrongFocus);
+  ScrollBox->setFrameShape(QFrame::Box);
+  ScrollBox->setFrameShadow(QFrame::Plain);
+  ScrollBox->setLineWidth(2);
   ScrollBox->viewport()->installEventFilter(this);
   ScrollBox->installEventFilter(this);
   PictureStatus = new QLabel;
@@ -395,10 +400,23 @@ void TWorkspace::BuildMenus() {
 void TWorkspace::ApplyColours() {
   // From the desktop's palette: the paper is its base, the text its text, and every syntax
   // colour is one that reads on that paper (the light set on a light one, the dark set on a
-  // dark one, pushed further where the palette's base needs it).
-  const QPalette pal = palette();
+  // dark one, pushed further where the palette's base needs it). The panes' text (the list,
+  // the inspector, the controls) is raised likewise where a theme makes it too faint.
+  const bool wasApplying = std::exchange(applyingColours_, true);
+  QPalette pal = QApplication::palette(this);
+  pal.setResolveMask(0);  // only the roles raised here are fixed: the rest follow the desktop
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    pal.setColor(group, QPalette::Text, Readable(pal.color(group, QPalette::Text), pal.color(group, QPalette::Base)));
+    pal.setColor(group, QPalette::WindowText,
+                 Readable(pal.color(group, QPalette::WindowText), pal.color(group, QPalette::Window)));
+    pal.setColor(group, QPalette::ButtonText,
+                 Readable(pal.color(group, QPalette::ButtonText), pal.color(group, QPalette::Button)));
+    pal.setColor(group, QPalette::HighlightedText,
+                 Readable(pal.color(group, QPalette::HighlightedText), pal.color(group, QPalette::Highlight)));
+  }
+  setPalette(pal);
   const QColor paper = pal.color(QPalette::Base);
-  const QColor text = Readable(pal.color(QPalette::Text), paper);
+  const QColor text = pal.color(QPalette::Text);
   const bool dark = paper.lightness() < 128;
   lexer_->setDefaultPaper(paper);
   lexer_->setDefaultColor(text);
@@ -427,6 +445,15 @@ void TWorkspace::ApplyColours() {
   Editor->setSelectionBackgroundColor(pal.color(QPalette::Highlight));
   Editor->setSelectionForegroundColor(pal.color(QPalette::HighlightedText));
   Editor->setMarginsFont(mono);
+  ShowPictureFocus(ScrollBox->hasFocus());
+  applyingColours_ = wasApplying;
+}
+
+void TWorkspace::ShowPictureFocus(bool focused) {
+  // The picture pane takes the arrow keys: its frame says when it has them.
+  QPalette pal = ScrollBox->palette();
+  pal.setColor(QPalette::WindowText, focused ? palette().color(QPalette::Highlight) : palette().color(QPalette::Mid));
+  ScrollBox->setPalette(pal);
 }
 
 void TWorkspace::RestoreSettings() {
@@ -1044,8 +1071,13 @@ void TWorkspace::StepZoom(bool in, std::optional<QPoint> about) {
 }
 
 bool TWorkspace::eventFilter(QObject* watched, QEvent* event) {
+  // The desktop switched themes: the colours are chosen again for the new one. The
+  // application hears of it; this window, whose palette is its own, would not.
+  if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && !applyingColours_) ApplyColours();
   if (watched == ScrollBox->viewport() && event->type() == QEvent::Resize)
     PixelView->SetFitArea(ScrollBox->viewport()->size());
+  if (watched == ScrollBox && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    ShowPictureFocus(event->type() == QEvent::FocusIn);
   if (watched == ScrollBox && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {

@@ -130,6 +130,7 @@ class TWorkspace : public QMainWindow {
   void BuildMenus();
   void BuildPanes();
   void ApplyColours();
+  void ShowPictureFocus(bool focused);
   void UpdateTitle();
   void AddRecent(const QString& fileName);
   void FillRecent();
@@ -174,6 +175,7 @@ class TWorkspace : public QMainWindow {
   bool fitOnNext_ = true;     // a new picture (not a redraw of the same) is fitted
   bool filling_ = false;
   bool selecting_ = false;  // the program moves the caret: the picture already knows
+  bool applyingColours_ = false;
   /// The array and view ShowArray asked for, until the reading of that source lands.
   struct Wanted {
     std::string Name;
