@@ -545,6 +545,64 @@ class WorkspaceTest : public QObject {
     QTRY_VERIFY(frame() != ws->palette().color(QPalette::Highlight));
   }
 
+  void fitsSmallScreens_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1280 x 720") << QSize(1280, 720);
+    QTest::newRow("1280 x 720 less a title bar and a panel") << QSize(1280, 650);
+  }
+  void fitsSmallScreens() {
+    // Run at QT_SCALE_FACTOR=2 too: 1280 x 720 is then a 2560 x 1440 screen.
+    QFETCH(QSize, size);
+    auto ws = OpenWorkspace();
+    ws->SetSource(kLvglSource, QString());
+    QVERIFY(WaitCurrent(ws.get()));
+    ws->resize(size);
+    QTRY_COMPARE(ws->size(), size);  // no minimum of the panes holds the window larger
+    ws->PixelView->SetZoom(TPixelView::Fit);
+    ws->ChoosePixel(QPoint(2, 1));
+    QApplication::processEvents();
+    const auto why = [](QWidget* w) {
+      return QStringLiteral("%1: %2 x %3, wants %4 x %5")
+          .arg(w->objectName())
+          .arg(w->width())
+          .arg(w->height())
+          .arg(w->minimumSizeHint().width())
+          .arg(w->minimumSizeHint().height());
+    };
+    // Each pane shown, with room for what it is for.
+    const int line = ws->fontMetrics().height();
+    const struct {
+      QWidget* pane;
+      QSize least;
+    } panes[] = {{ws->ScrollBox->viewport(), QSize(200, 150)},       // the picture
+                 {ws->ArrayList->viewport(), QSize(200, 3 * line)},  // three rows at least
+                 {ws->Editor, QSize(300, 10 * line)},                // ten lines at least
+                 {ws->Controls, ws->Controls->minimumSizeHint()},
+                 {ws->Inspector, ws->Inspector->minimumSizeHint()}};
+    for (const auto& pane : panes) {
+      QVERIFY2(pane.pane->isVisible(), qPrintable(pane.pane->objectName()));
+      QVERIFY2(pane.pane->width() >= pane.least.width() && pane.pane->height() >= pane.least.height(),
+               qPrintable(why(pane.pane)));
+      // Inside the window, not pushed past its edge.
+      const QRect inWindow(pane.pane->mapTo(ws.get(), QPoint(0, 0)), pane.pane->size());
+      QVERIFY2(ws->rect().contains(inWindow), qPrintable(why(pane.pane)));
+    }
+    // Every control of the reading controls and every line of the inspector whole: inside its
+    // pane and as wide as it asks.
+    QList<QWidget*> controls;
+    for (QWidget* w : ws->Controls->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) controls << w;
+    for (QWidget* w : ws->Inspector->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) controls << w;
+    QVERIFY(controls.size() > 10);
+    for (QWidget* w : controls) {
+      if (!w->isVisibleTo(ws.get())) continue;
+      QVERIFY2(w->parentWidget()->rect().contains(w->geometry()), qPrintable(why(w)));
+      QVERIFY2(w->width() >= w->minimumSizeHint().width() && w->height() >= w->minimumSizeHint().height(),
+               qPrintable(why(w)));
+      if (auto* label = qobject_cast<QLabel*>(w); label && !label->wordWrap())
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(why(w) + QLatin1Char(' ') + label->text()));
+    }
+  }
+
   void aLargeTextIsTakenWholeOrNotAtAll() {
     // Over two slices, with the caret (the editor's gap) inside the first.
     QsciScintilla editor;
