@@ -8,6 +8,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 
 namespace quorvel {
 
@@ -22,6 +24,22 @@ QPixmap CheckerTile(const QColor& light, const QColor& dark) {
   p.fillRect(0, 0, CheckerSquare, CheckerSquare, dark);
   p.fillRect(CheckerSquare, CheckerSquare, CheckerSquare, CheckerSquare, dark);
   return tile;
+}
+
+/// For timing what a user waits for: with QUORVEL_FIRST_PICTURE_LOG set, the wall clock (ns
+/// since the epoch) of the program's first paint of a picture is written to that file.
+void NoteFirstPicture() {
+  static bool noted = false;
+  if (noted) return;
+  noted = true;
+  const QByteArray path = qgetenv("QUORVEL_FIRST_PICTURE_LOG");
+  if (path.isEmpty()) return;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (std::FILE* file = std::fopen(path.constData(), "w")) {
+    std::fprintf(file, "%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    std::fclose(file);
+  }
 }
 
 }  // namespace
@@ -215,6 +233,7 @@ void TPixelView::paintEvent(QPaintEvent* event) {
     p.setPen(QPen(Qt::white, 1));
     p.drawRect(r.adjusted(-1, -1, 0, 0));
   }
+  NoteFirstPicture();
 }
 
 void TPixelView::mouseMoveEvent(QMouseEvent* event) {
