@@ -97,6 +97,7 @@ TArraysPage::TArraysPage(QsciScintilla* editor, QWidget* parent) : QWidget(paren
   BtnViewArray = new QPushButton(QStringLiteral("[ &View Array ]"), this);
   BtnViewArray->setObjectName(QStringLiteral("BtnViewArray"));
   BtnViewArray->setAccessibleName(QStringLiteral("View array"));
+  BtnViewArray->setToolTip(QStringLiteral("The chosen array in the Arrays workspace, read as set here"));
   BtnViewArray->setGeometry(368, 201, 153, 25);
 
   LabelArrayStatus = new QLabel(this);
@@ -141,8 +142,6 @@ TArraysPage::TArraysPage(QsciScintilla* editor, QWidget* parent) : QWidget(paren
   refreshTimer_.setSingleShot(true);
   connect(&refreshTimer_, &QTimer::timeout, this, [this] { Application->Run([this] { StartRefresh(); }); });
   connect(editor_, &QsciScintilla::textChanged, this, [this] { Application->Run([this] { EditorTextChanged(); }); });
-  connect(editor_, &QsciScintilla::cursorPositionChanged, this,
-          [this] { Application->Run([this] { EditorCaretMoved(); }); });
 
   BtnSwapBytes->setEnabled(false);
   LabelArrayStatus->setText(QStringLiteral("The arrays of the source are listed here."));
@@ -151,7 +150,6 @@ TArraysPage::TArraysPage(QsciScintilla* editor, QWidget* parent) : QWidget(paren
 TArraysPage::~TArraysPage() {
   // The reading in progress posts to this page: it must end before the page does.
   if (worker_.joinable()) worker_.join();
-  delete ArrayViewer;
 }
 
 std::optional<std::size_t> TArraysPage::ChosenRow() const {
@@ -171,7 +169,7 @@ ArrayView TArraysPage::CurrentView() const {
   return view;
 }
 
-bool TArraysPage::Watched() const { return isVisible() || (ArrayViewer && ArrayViewer->isVisible()); }
+bool TArraysPage::Watched() const { return isVisible(); }
 
 void TArraysPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -197,28 +195,14 @@ void TArraysPage::StartRefresh() {
 }
 
 void TArraysPage::ReadInBackground(std::string text, std::uint64_t revision) {
-  // What the viewer shows is drawn in the background too: the GUI thread only swaps it in.
-  std::optional<Prepared> wanted;
-  if (ArrayViewer && ArrayViewer->isVisible())
-    if (const auto row = ChosenRow()) wanted = Prepared{catalog_->Rows()[*row].Name, CurrentView(), nullptr, {}};
   if (worker_.joinable()) worker_.join();  // ended: none starts while a copy is taken
   working_ = true;
-  worker_ = std::thread([this, text = std::move(text), revision, wanted, retired = std::move(retired_)]() mutable {
+  worker_ = std::thread([this, text = std::move(text), revision, retired = std::move(retired_)]() mutable {
     retired.clear();
     std::shared_ptr<const ArrayCatalog> catalog;
     std::string error;
     try {
       catalog = std::make_shared<const ArrayCatalog>(std::move(text));
-      if (wanted)
-        for (std::size_t i = 0; i < catalog->Rows().size(); ++i) {
-          if (catalog->Rows()[i].Name != wanted->Name) continue;
-          pixels::DecodeResult drawn = catalog->Decode(i, wanted->View);
-          if (drawn.Picture)
-            wanted->Picture = std::make_shared<const pixels::DecodedPicture>(std::move(*drawn.Picture));
-          else
-            wanted->Problem = drawn.Error;
-          break;
-        }
     } catch (const std::bad_alloc&) {
       error = "Out of memory";
     } catch (const std::exception& e) {
@@ -226,9 +210,8 @@ void TArraysPage::ReadInBackground(std::string text, std::uint64_t revision) {
     }
     QMetaObject::invokeMethod(
         this,
-        [this, catalog, revision, error, wanted] {
+        [this, catalog, revision, error] {
           working_ = false;
-          prepared_ = wanted;
           Application->Run([&] {
             if (catalog)
               ApplyCatalog(catalog, revision);
@@ -302,15 +285,6 @@ void TArraysPage::ApplyCatalog(std::shared_ptr<const ArrayCatalog> catalog, std:
                             : count == 1 ? QStringLiteral("1 array in the source.")
                                          : QStringLiteral("%1 arrays in the source.").arg(count));
   ShowThumbnail();
-  // The picture's row number is of the old list: draw again, or forget it.
-  if (chosen && ArrayViewer && ArrayViewer->isVisible()) {
-    Redraw();
-  } else {
-    picture_.reset();
-    pictureRow_.reset();
-    if (ArrayViewer && ArrayViewer->isVisible())
-      ArrayViewer->ShowPicture(nullptr, QString(), QStringLiteral("The array is no longer in the source."));
-  }
   emit Refreshed();
 }
 
@@ -341,7 +315,7 @@ void TArraysPage::ArrayListChange(QObject* Sender) {
   FillControls(catalog_->Rows()[*row]);
   ArrayListClick(Sender);
   ShowThumbnail();
-  Redraw();
+  DescribeReading();
 }
 
 void TArraysPage::ArrayListClick(QObject*) {
@@ -355,7 +329,7 @@ void TArraysPage::ArrayListClick(QObject*) {
 void TArraysPage::ArrayViewChange(QObject*) {
   if (filling_) return;
   BtnSwapBytes->setEnabled(!ByteSwappedFormat(EffectiveFormat().toStdString()).empty());
-  Redraw();
+  DescribeReading();
 }
 
 void TArraysPage::BtnSwapBytesClick(QObject*) {
@@ -392,47 +366,27 @@ void TArraysPage::BtnOpenWorkspaceClick(QObject*) {
   workspace->SetSource(QByteArray(text.data(), static_cast<qsizetype>(text.size())), QString());
 }
 
-void TArraysPage::Redraw() {
-  if (picture_) retired_.push_back(std::move(picture_));
-  picture_.reset();
+void TArraysPage::DescribeReading() {
+  // The picture is the workspace's; here the reading is said in words.
   const auto row = ChosenRow();
-  pictureRow_ = row;
-  QString problem;
-  QString caption;
-  if (row) {
-    const ArrayRow& chosen = catalog_->Rows()[*row];
-    const ArrayView view = CurrentView();
-    pixels::DecodeResult result;
-    if (prepared_ && prepared_->Name == chosen.Name && prepared_->View.Format == view.Format &&
-        prepared_->View.Width == view.Width && prepared_->View.Height == view.Height &&
-        prepared_->View.StrideBytes == view.StrideBytes) {
-      picture_ = prepared_->Picture;
-      result.Error = prepared_->Problem;
-    } else {
-      result = catalog_->Decode(*row, view);
-    }
-    prepared_.reset();
-    caption = Text(chosen.Name);
-    if (result.Picture) picture_ = std::make_shared<const pixels::DecodedPicture>(std::move(*result.Picture));
-    if (picture_) {
-      LabelArrayStatus->setText(
-          QStringLiteral("%1: %2 x %3 pixels").arg(caption).arg(picture_->Image.Width).arg(picture_->Image.Height));
-    } else {
-      problem = Text(result.Error);
-      LabelArrayStatus->setText(caption + QStringLiteral(": ") + problem);
-    }
-  }
-  if (ArrayViewer && ArrayViewer->isVisible()) {
-    ArrayViewer->ShowPicture(picture_, caption, problem);
-    EditorCaretMoved();
-  }
+  if (!row) return;
+  const ArrayRow& chosen = catalog_->Rows()[*row];
+  const pixels::DecodeResult result = catalog_->Decode(*row, CurrentView());
+  const QString caption = Text(chosen.Name);
+  if (result.Picture)
+    LabelArrayStatus->setText(QStringLiteral("%1: %2 x %3 pixels")
+                                  .arg(caption)
+                                  .arg(result.Picture->Image.Width)
+                                  .arg(result.Picture->Image.Height));
+  else
+    LabelArrayStatus->setText(caption + QStringLiteral(": ") + Text(result.Error));
 }
 
 void TArraysPage::BtnViewArrayClick(QObject*) {
   viewWanted_ = false;
   if (!IsCurrent()) {
     if (working_) {
-      // The reading in the background is on its way: the viewer opens when it lands.
+      // The reading in the background is on its way: the workspace opens when it lands.
       viewWanted_ = true;
       return;
     }
@@ -441,47 +395,16 @@ void TArraysPage::BtnViewArrayClick(QObject*) {
     snapshot_->Abandon();
     ApplyCatalog(std::make_shared<const ArrayCatalog>(std::string(EditorBytes(editor_))), revision_);
   }
-  if (!ChosenRow()) {
+  const auto row = ChosenRow();
+  if (!row) {
     LabelArrayStatus->setText(QStringLiteral("No array in the source: nothing to view."));
     return;
   }
-  if (!ArrayViewer) {
-    ArrayViewer = new TArrayViewer;
-    ArrayViewer->PlaceOfElement = [this](std::uint32_t element) -> std::optional<LiteralPlace> {
-      return pictureRow_ ? PlaceOf(*pictureRow_, element) : std::nullopt;
-    };
-    connect(ArrayViewer, &TArrayViewer::ElementChosen, this,
-            [this](std::uint32_t element) { Application->Run([&] { ChooseElement(element); }); });
-  }
-  ArrayViewer->show();
-  ArrayViewer->raise();
-  ArrayViewer->activateWindow();
-  Redraw();
-}
-
-std::optional<LiteralPlace> TArraysPage::PlaceOf(std::size_t row, std::uint32_t element) const {
-  if (!catalog_ || row >= catalog_->Rows().size()) return std::nullopt;
-  const auto literal = catalog_->LiteralOf(row, element);
-  if (!literal) return std::nullopt;
-  int line = 0, index = 0;
-  editor_->lineIndexFromPosition(static_cast<int>(literal->first), &line, &index);
-  return LiteralPlace{line + 1, index + 1};
-}
-
-void TArraysPage::ChooseElement(std::uint32_t element) {
-  if (!IsCurrent() || !pictureRow_) return;
-  const auto literal = catalog_->LiteralOf(*pictureRow_, element);
-  if (!literal) return;
-  // The caret at the literal's start, so that it lies inside this literal and no other.
-  editor_->SendScintilla(QsciScintillaBase::SCI_SETSEL, literal->second, literal->first);
-  editor_->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
-  emit EditorWanted();
-}
-
-void TArraysPage::EditorCaretMoved() {
-  if (!ArrayViewer || !ArrayViewer->isVisible() || !IsCurrent() || !pictureRow_ || !picture_) return;
-  const auto pos = static_cast<std::uint32_t>(editor_->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
-  ArrayViewer->MarkElement(catalog_->ElementAt(*pictureRow_, pos));
+  TWorkspace* workspace = ShowWorkspace();
+  if (!workspace->MayDropSource()) return;
+  const std::string_view text = EditorBytes(editor_);
+  workspace->ShowArray(QByteArray(text.data(), static_cast<qsizetype>(text.size())), catalog_->Rows()[*row].Name,
+                       CurrentView());
 }
 
 }  // namespace quorvel

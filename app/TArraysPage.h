@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "ArrayCatalog.h"
-#include "TArrayViewer.h"
 #include "TEditorSnapshot.h"
 
 class QsciScintilla;
@@ -24,9 +23,9 @@ class QsciScintilla;
 namespace quorvel {
 
 /// The "Arrays" page of the main window: every array the C reader finds in the editor's text,
-/// the format and size to draw the chosen one with, and the button that opens the viewer.
-/// The list follows the text off the GUI thread, and only while someone looks at it (this
-/// page or the viewer), so typing into a large source never waits for it.
+/// the format and size to draw the chosen one with, and the buttons that open the Arrays
+/// workspace on the text. The list follows the text off the GUI thread, and closely only while
+/// the page is in front, so typing into a large source never waits for it.
 class TArraysPage : public QWidget {
   Q_OBJECT
  public:
@@ -42,14 +41,13 @@ class TArraysPage : public QWidget {
   QSpinBox* SpinArrayHeight;
   QSpinBox* SpinArrayStride;
   QPushButton* BtnSwapBytes;
+  /// Opens the workspace on the editor's text, the chosen array read as the controls say.
   QPushButton* BtnViewArray;
   QLabel* LabelArrayStatus;
   /// The chosen array's picture, small.
   QLabel* ArrayThumbnail;
   /// Opens the Arrays workspace on the editor's text.
   QPushButton* BtnOpenWorkspace;
-  /// Created by the first View Array; a window of its own.
-  TArrayViewer* ArrayViewer = nullptr;
 
   /// The arrays of the text as last read, and whether that reading is of the current text.
   std::shared_ptr<const ArrayCatalog> Catalog() const { return catalog_; }
@@ -75,24 +73,19 @@ class TArraysPage : public QWidget {
  signals:
   /// A new reading of the text is in the list.
   void Refreshed();
-  /// A literal was selected for the user to see: the editor's page should come to the front.
-  void EditorWanted();
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
   void EditorTextChanged();
-  void EditorCaretMoved();
-  void ChooseElement(std::uint32_t element);
   bool Watched() const;
   void StartRefresh();
   void ApplyCatalog(std::shared_ptr<const ArrayCatalog> catalog, std::uint64_t revision);
   void ReadInBackground(std::string text, std::uint64_t revision);
   void FillControls(const ArrayRow& row);
-  void Redraw();
+  void DescribeReading();
   void ShowThumbnail();
-  std::optional<LiteralPlace> PlaceOf(std::size_t row, std::uint32_t element) const;
 
   QsciScintilla* editor_;
   QTimer refreshTimer_;
@@ -101,23 +94,13 @@ class TArraysPage : public QWidget {
   std::uint64_t catalogRevision_ = 0;  // the revision catalog_ was read from
   std::shared_ptr<const ArrayCatalog> catalog_;
   TEditorSnapshot* snapshot_;
-  /// The chosen array drawn by the reading in the background, for the viewer to show as it is.
-  struct Prepared {
-    std::string Name;
-    ArrayView View;
-    std::shared_ptr<const pixels::DecodedPicture> Picture;
-    std::string Problem;
-  };
-  std::optional<Prepared> prepared_;
-  /// Readings and pictures replaced on screen, freed by the next reading in the background:
+  /// Readings replaced on screen, freed by the next reading in the background:
   /// a large one takes longer to give back than a key may wait.
   std::vector<std::shared_ptr<const void>> retired_;
   std::thread worker_;
   bool working_ = false;
   bool viewWanted_ = false;  // [ View Array ] waits for the reading in progress
   bool filling_ = false;     // controls being set by the program, not the user
-  std::shared_ptr<const pixels::DecodedPicture> picture_;
-  std::optional<std::size_t> pictureRow_;
 };
 
 }  // namespace quorvel

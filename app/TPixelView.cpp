@@ -8,6 +8,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 
 namespace quorvel {
 
@@ -15,21 +17,54 @@ namespace {
 
 constexpr int CheckerSquare = 8;
 
-QPixmap CheckerTile() {
+QPixmap CheckerTile(const QColor& light, const QColor& dark) {
   QPixmap tile(2 * CheckerSquare, 2 * CheckerSquare);
-  tile.fill(QColor(255, 255, 255));
+  tile.fill(light);
   QPainter p(&tile);
-  p.fillRect(0, 0, CheckerSquare, CheckerSquare, QColor(204, 204, 204));
-  p.fillRect(CheckerSquare, CheckerSquare, CheckerSquare, CheckerSquare, QColor(204, 204, 204));
+  p.fillRect(0, 0, CheckerSquare, CheckerSquare, dark);
+  p.fillRect(CheckerSquare, CheckerSquare, CheckerSquare, CheckerSquare, dark);
   return tile;
+}
+
+/// For timing what a user waits for: with QUORVEL_FIRST_PICTURE_LOG set, the wall clock (ns
+/// since the epoch) of the program's first paint of a picture is written to that file.
+void NoteFirstPicture() {
+  static bool noted = false;
+  if (noted) return;
+  noted = true;
+  const QByteArray path = qgetenv("QUORVEL_FIRST_PICTURE_LOG");
+  if (path.isEmpty()) return;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (std::FILE* file = std::fopen(path.constData(), "w")) {
+    std::fprintf(file, "%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    std::fclose(file);
+  }
 }
 
 }  // namespace
 
-TPixelView::TPixelView(QWidget* parent) : QWidget(parent), checker_(CheckerTile()) {
+TPixelView::TPixelView(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  ApplyPalette();
   ApplySize();
+}
+
+void TPixelView::ApplyPalette() {
+  // The checkerboard in the desktop's lightness: a white one glares in a dark window, and
+  // transparent pixels then read as the picture's own white.
+  if (palette().color(QPalette::Base).lightness() >= 128)
+    checkerColours_ = {QColor(255, 255, 255), QColor(204, 204, 204)};
+  else
+    checkerColours_ = {QColor(0x5a, 0x5a, 0x5a), QColor(0x3c, 0x3c, 0x3c)};
+  checker_ = CheckerTile(checkerColours_.first, checkerColours_.second);
+  update();
+}
+
+void TPixelView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) ApplyPalette();
 }
 
 void TPixelView::SetPicture(const pixels::PixelImage* image) {
@@ -198,6 +233,7 @@ void TPixelView::paintEvent(QPaintEvent* event) {
     p.setPen(QPen(Qt::white, 1));
     p.drawRect(r.adjusted(-1, -1, 0, 0));
   }
+  NoteFirstPicture();
 }
 
 void TPixelView::mouseMoveEvent(QMouseEvent* event) {

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QWidget>
 #include <optional>
+#include <utility>
 
 #include "PixelImage.h"
 
@@ -53,6 +54,8 @@ class TPixelView : public QWidget {
   /// The pixel grid (from GridFromZoom on) and the checkerboard under transparent pixels.
   void SetGridShown(bool shown);
   void SetCheckerShown(bool shown);
+  /// The checkerboard's two colours (lighter first), chosen for the palette's lightness.
+  std::pair<QColor, QColor> CheckerColours() const { return checkerColours_; }
   /// Where the last Ctrl + wheel turn happened, in this widget's coordinates.
   QPoint WheelPosition() const { return wheelPosition_; }
 
@@ -71,9 +74,11 @@ class TPixelView : public QWidget {
   void leaveEvent(QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   bool event(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void ApplySize();
+  void ApplyPalette();
 
   QImage image_;   // the picture's own pixels when opaque, else a premultiplied copy
   QImage shrunk_;  // image_ at the widget's size where Fit shrinks it, made once per size
@@ -85,6 +90,7 @@ class TPixelView : public QWidget {
   bool checkerShown_ = true;
   QPoint wheelPosition_;
   QPixmap checker_;
+  std::pair<QColor, QColor> checkerColours_;
   int wheelAngle_ = 0;
   double pinch_ = 0;  // a pinch's zoom not yet made a step
 };

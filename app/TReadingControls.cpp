@@ -140,6 +140,20 @@ void TReadingControls::Fill(const ArrayRow& row) {
   filling_ = false;
 }
 
+void TReadingControls::Fill(const ArrayRow& row, const ArrayView& view) {
+  Fill(row);
+  filling_ = true;
+  const int format = ComboFormat->findData(Latin1(view.Format));
+  if (format >= 0) ComboFormat->setCurrentIndex(format);
+  SpinWidth->setValue(view.Width);
+  SpinHeight->setValue(view.Height);
+  SpinStride->setValue(view.StrideBytes);
+  ArrayView followed = View();
+  followed.Height = 0;
+  heightTyped_ = view.Height > 0 && (!HeightFor || HeightFor(followed) != view.Height);
+  filling_ = false;
+}
+
 void TReadingControls::StepWidth(int delta) { SpinWidth->setValue(std::max(1, SpinWidth->value() + delta)); }
 
 void TReadingControls::UserChanged(bool widthOrFormat) {

@@ -36,6 +36,9 @@ class TReadingControls : public QWidget {
   ArrayView View() const;
   /// Shows what was found for a newly chosen array; its height then follows the width again.
   void Fill(const ArrayRow& row);
+  /// As Fill, then a view chosen elsewhere (the main window's Arrays page); its height counts
+  /// as typed where it is not the one the width gives.
+  void Fill(const ArrayRow& row, const ArrayView& view);
   bool HeightTyped() const { return heightTyped_; }
   /// One pixel narrower (-1) or wider (+1), the height following.
   void StepWidth(int delta);

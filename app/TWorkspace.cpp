@@ -28,18 +28,19 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "Containers.h"
 #include "EditorTextSink.h"
 #include "Errors.h"
 #include "PictureBitmap.h"
+#include "PicturePng.h"
 #include "PictureSniffer.h"
 #include "PictureSource.h"
 #include "PixelFormat.h"
 #include "ReplacingFileSink.h"
 #include "SourceWriter.h"
 #include "TApplication.h"
-#include "TArrayViewer.h"
 #include "TEditorSnapshot.h"
 #include "TPixelInspector.h"
 #include "TPixelView.h"
@@ -116,6 +117,7 @@ struct TWorkspace::Job {
   std::uint64_t Source = 0;
   ArrayView View;
   bool KeepView = false;
+  bool Wanted = false;  // View is what ShowArray asked for WantedName
 };
 
 struct TWorkspace::Result {
@@ -126,6 +128,7 @@ struct TWorkspace::Result {
   std::vector<QImage> Thumbnails;
   std::optional<std::size_t> Row;
   bool Refill = false;
+  std::optional<ArrayView> WantedView;  // the controls show this view rather than the found one
   std::shared_ptr<const ArrayReading> Reading;
   bool Ordered = false;
   std::string Error;
@@ -159,6 +162,7 @@ TWorkspace::TWorkspace(QWidget* parent) : QMainWindow(parent) {
   BuildPanes();
   BuildMenus();
   ApplyColours();
+  qApp->installEventFilter(this);
   RestoreSettings();
 
   snapshot_ = new TEditorSnapshot(Editor, this);
@@ -212,6 +216,9 @@ void TWorkspace::BuildPanes() {
   ScrollBox->setWidgetResizable(false);
   ScrollBox->setAlignment(Qt::AlignCenter);
   ScrollBox->setFocusPolicy(Qt::StrongFocus);
+  ScrollBox->setFrameShape(QFrame::Box);
+  ScrollBox->setFrameShadow(QFrame::Plain);
+  ScrollBox->setLineWidth(2);
   ScrollBox->viewport()->installEventFilter(this);
   ScrollBox->installEventFilter(this);
   PictureStatus = new QLabel;
@@ -336,7 +343,8 @@ void TWorkspace::BuildMenus() {
   ActSaveAs = action(file, QStringLiteral("Save source &as..."), QKeySequence(QStringLiteral("Ctrl+Shift+S")),
                      [this] { SaveAs(); });
   file->addSeparator();
-  ActExportPng = action(file, QStringLiteral("Export picture as &PNG..."), {}, [this] { ExportPicture(true); });
+  ActExportPng = action(file, QStringLiteral("Export picture as &PNG..."), QKeySequence(QStringLiteral("Ctrl+E")),
+                        [this] { ExportPicture(true); });
   ActExportBmp = action(file, QStringLiteral("Export picture as &BMP..."), {}, [this] { ExportPicture(false); });
   file->addSeparator();
   ActClose = action(file, QStringLiteral("&Close"), QKeySequence::Close, [this] { close(); });
@@ -362,6 +370,8 @@ void TWorkspace::BuildMenus() {
 
   QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
   ActZoomIn = action(view, QStringLiteral("Zoom &in"), QKeySequence::ZoomIn, [this] { StepZoom(true); });
+  // Ctrl+= too: "+" is "=" with Shift on many keyboards.
+  ActZoomIn->setShortcuts({QKeySequence(QKeySequence::ZoomIn), QKeySequence(QStringLiteral("Ctrl+="))});
   ActZoomOut = action(view, QStringLiteral("Zoom &out"), QKeySequence::ZoomOut, [this] { StepZoom(false); });
   ActFit = action(view, QStringLiteral("&Fit"), QKeySequence(QStringLiteral("Ctrl+0")),
                   [this] { PixelView->SetZoom(TPixelView::Fit); });
@@ -390,10 +400,23 @@ void TWorkspace::BuildMenus() {
 void TWorkspace::ApplyColours() {
   // From the desktop's palette: the paper is its base, the text its text, and every syntax
   // colour is one that reads on that paper (the light set on a light one, the dark set on a
-  // dark one, pushed further where the palette's base needs it).
-  const QPalette pal = palette();
+  // dark one, pushed further where the palette's base needs it). The panes' text (the list,
+  // the inspector, the controls) is raised likewise where a theme makes it too faint.
+  const bool wasApplying = std::exchange(applyingColours_, true);
+  QPalette pal = QApplication::palette(this);
+  pal.setResolveMask(0);  // only the roles raised here are fixed: the rest follow the desktop
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    pal.setColor(group, QPalette::Text, Readable(pal.color(group, QPalette::Text), pal.color(group, QPalette::Base)));
+    pal.setColor(group, QPalette::WindowText,
+                 Readable(pal.color(group, QPalette::WindowText), pal.color(group, QPalette::Window)));
+    pal.setColor(group, QPalette::ButtonText,
+                 Readable(pal.color(group, QPalette::ButtonText), pal.color(group, QPalette::Button)));
+    pal.setColor(group, QPalette::HighlightedText,
+                 Readable(pal.color(group, QPalette::HighlightedText), pal.color(group, QPalette::Highlight)));
+  }
+  setPalette(pal);
   const QColor paper = pal.color(QPalette::Base);
-  const QColor text = Readable(pal.color(QPalette::Text), paper);
+  const QColor text = pal.color(QPalette::Text);
   const bool dark = paper.lightness() < 128;
   lexer_->setDefaultPaper(paper);
   lexer_->setDefaultColor(text);
@@ -422,6 +445,15 @@ void TWorkspace::ApplyColours() {
   Editor->setSelectionBackgroundColor(pal.color(QPalette::Highlight));
   Editor->setSelectionForegroundColor(pal.color(QPalette::HighlightedText));
   Editor->setMarginsFont(mono);
+  ShowPictureFocus(ScrollBox->hasFocus());
+  applyingColours_ = wasApplying;
+}
+
+void TWorkspace::ShowPictureFocus(bool focused) {
+  // The picture pane takes the arrow keys: its frame says when it has them.
+  QPalette pal = ScrollBox->palette();
+  pal.setColor(QPalette::WindowText, focused ? palette().color(QPalette::Highlight) : palette().color(QPalette::Mid));
+  ScrollBox->setPalette(pal);
 }
 
 void TWorkspace::RestoreSettings() {
@@ -561,6 +593,11 @@ void TWorkspace::SetSource(const QByteArray& utf8, const QString& fileName, bool
   BeginNewSource();
 }
 
+void TWorkspace::ShowArray(const QByteArray& utf8, const std::string& arrayName, const ArrayView& view) {
+  wanted_ = Wanted{arrayName, view, source_ + 1};
+  SetSource(utf8, QString());
+}
+
 void TWorkspace::BeginNewSource() {
   // Another source: its arrays are read as found, not as the last one's were.
   ++source_;
@@ -671,6 +708,11 @@ void TWorkspace::StartReading(bool newText) {
   job->View = Controls->View();
   job->Source = source_;
   job->KeepView = chosen && readingRow_ == chosen;
+  if (newText && wanted_ && wanted_->Source == source_) {
+    job->WantedName = wanted_->Name;
+    job->View = wanted_->View;
+    job->KeepView = job->Wanted = true;
+  }
   if (!newText) {
     job->Catalog = catalog_;
     job->Revision = catalogRevision_;
@@ -735,6 +777,8 @@ void TWorkspace::Launch(std::shared_ptr<Job> job) {
           const ArrayRow& row = rows[*result->Row];
           view = ArrayView{std::string(AutoFormat), row.Found.Width, row.Found.Height, row.Found.StrideBytes};
           result->Refill = true;
+        } else if (job->Wanted) {
+          result->WantedView = view;
         }
         result->Reading = std::make_shared<const ArrayReading>(catalog.Read(*result->Row, view));
         result->Ordered = result->Reading->Result.Picture && ElementsInPixelOrder(*result->Reading->Result.Picture);
@@ -760,6 +804,7 @@ void TWorkspace::ApplyResult(std::shared_ptr<Result> result) {
     StartReading(true);
     return;
   }
+  if (wanted_ && wanted_->Source == result->Source && result->NewCatalog) wanted_.reset();
   if (!result->Error.empty()) {
     PictureStatus->setText(QStringLiteral("The source could not be read: ") + Text(result->Error));
   } else {
@@ -808,7 +853,10 @@ void TWorkspace::ApplyResult(std::shared_ptr<Result> result) {
       filling_ = true;
       ArrayList->setCurrentItem(ArrayList->topLevelItem(static_cast<int>(*result->Row)));
       filling_ = false;
-      if (result->Refill) Controls->Fill(catalog_->Rows()[*result->Row]);
+      if (result->Refill)
+        Controls->Fill(catalog_->Rows()[*result->Row]);
+      else if (result->WantedView)
+        Controls->Fill(catalog_->Rows()[*result->Row], *result->WantedView);
       if (reading_) retired_.push_back(std::move(reading_));
       reading_ = result->Reading;
       ordered_ = result->Ordered;
@@ -985,7 +1033,11 @@ void TWorkspace::CaretMoved() {
   const auto pos = static_cast<std::uint32_t>(Editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
   const auto anchor = static_cast<std::uint32_t>(Editor->SendScintilla(QsciScintillaBase::SCI_GETANCHOR));
   const auto element = catalog_->ElementAt(*readingRow_, std::min(pos, anchor));
-  if (!element) return;
+  if (!element) {
+    // Outside the array's literals nothing in the picture is the caret's.
+    PixelView->SetMarkedPixel(std::nullopt);
+    return;
+  }
   const pixels::DecodedPicture& picture = *reading_->Result.Picture;
   const auto pixel = ordered_ ? PixelOfOrderedElement(picture, *element) : PixelOfElement(picture, *element);
   if (!pixel) return;
@@ -1019,8 +1071,13 @@ void TWorkspace::StepZoom(bool in, std::optional<QPoint> about) {
 }
 
 bool TWorkspace::eventFilter(QObject* watched, QEvent* event) {
+  // The desktop switched themes: the colours are chosen again for the new one. The
+  // application hears of it; this window, whose palette is its own, would not.
+  if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && !applyingColours_) ApplyColours();
   if (watched == ScrollBox->viewport() && event->type() == QEvent::Resize)
     PixelView->SetFitArea(ScrollBox->viewport()->size());
+  if (watched == ScrollBox && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    ShowPictureFocus(event->type() == QEvent::FocusIn);
   if (watched == ScrollBox && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {

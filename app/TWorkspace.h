@@ -82,6 +82,9 @@ class TWorkspace : public QMainWindow {
   bool OpenFile(const QString& fileName);
   /// Shows text as the source, under fileName (empty: a new source, not saved anywhere yet).
   void SetSource(const QByteArray& utf8, const QString& fileName, bool modified = false);
+  /// Shows text as a new source, as SetSource does; once read, the array named arrayName is
+  /// chosen and read as view (where the text holds no such array, as the text is found).
+  void ShowArray(const QByteArray& utf8, const std::string& arrayName, const ArrayView& view);
   /// Writes the editor's text to fileName through the replacing sink; raises what the write
   /// raises (the old file kept), true when written.
   bool SaveSourceTo(const QString& fileName);
@@ -127,6 +130,7 @@ class TWorkspace : public QMainWindow {
   void BuildMenus();
   void BuildPanes();
   void ApplyColours();
+  void ShowPictureFocus(bool focused);
   void UpdateTitle();
   void AddRecent(const QString& fileName);
   void FillRecent();
@@ -171,6 +175,14 @@ class TWorkspace : public QMainWindow {
   bool fitOnNext_ = true;     // a new picture (not a redraw of the same) is fitted
   bool filling_ = false;
   bool selecting_ = false;  // the program moves the caret: the picture already knows
+  bool applyingColours_ = false;
+  /// The array and view ShowArray asked for, until the reading of that source lands.
+  struct Wanted {
+    std::string Name;
+    ArrayView View;
+    std::uint64_t Source = 0;
+  };
+  std::optional<Wanted> wanted_;
 };
 
 /// The workspace of the running program, once one is shown.

@@ -289,7 +289,6 @@ void TMForm::BuildLayout() {
   TabSheet4 = new TArraysPage(RGB16rawData);
   TabSheet4->setFont(PixelFont(QStringLiteral("MS Sans Serif"), 12));
   PageControl->addTab(TabSheet4, QStringLiteral("Arrays"));
-  connect(TabSheet4, &TArraysPage::EditorWanted, this, [this] { ShowPage(1); });
   // The tab says how many pictures the source holds, so that they are found without looking.
   connect(TabSheet4, &TArraysPage::Refreshed, this, [this] {
     const int count = TabSheet4->PictureCount();

@@ -7,10 +7,11 @@
 //
 // BM_TypingRoundTrip/WINDOW: a 96 MB rgb565 source; 40 keys typed at a person's uneven pace
 // (90 to 420 ms apart) into a comment at the top of the source, with WINDOW 0 the main window's
-// editor with the Arrays page's viewer open, 1 the workspace. A round trip is the time from a
-// key's arrival to the program answering the next request (a queued call after the key); the
-// counters give the longest and how many took over 50 ms, by the wall clock and by the GUI
-// thread's CPU time (the difference is time spent waiting for a core). Goal: none over 50 ms.
+// editor, its Arrays page in front and the workspace opened from it by [ View Array ] showing
+// the picture, 1 the workspace's own editor while its picture pane shows the picture of it. A round trip is the time
+// from a key's arrival to the program answering the next request (a queued call after the key); the counters give the
+// longest and how many took over 50 ms, by the wall clock and by the GUI thread's CPU time (the difference is time
+// spent waiting for a core). Goal: none over 50 ms.
 //   QT_QPA_PLATFORM=offscreen build/test/bench/workspace_bench
 #include <benchmark/benchmark.h>
 
@@ -116,7 +117,10 @@ void BM_TypingRoundTrip(benchmark::State& state) {
     TArraysPage* page = MForm->TabSheet4;
     while (!page->IsCurrent()) RunFor(50);
     page->BtnViewArray->click();
-    while (!page->ArrayViewer || !page->ArrayViewer->Picture()) RunFor(50);
+    if (!Workspace) state.SkipWithError("no workspace");
+    WaitForWorkspace(Workspace);
+    if (!Workspace->PixelView->HasPicture()) state.SkipWithError("no picture");
+    MForm->activateWindow();
   }
   editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 16L);
   static const int pauses[] = {90, 140, 350, 110, 420, 180, 95, 300};

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Arrays page, the array viewer and file drops, driven through the real windows.
+// The Arrays page, the workspace it opens on the chosen array, and file drops, driven through
+// the real windows.
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QDir>
@@ -13,6 +14,9 @@
 #include "GuiFixture.h"
 #include "TApplication.h"
 #include "TArraysPage.h"
+#include "TPixelInspector.h"
+#include "TPixelView.h"
+#include "TReadingControls.h"
 #include "TWorkspace.h"
 #include "Unit1.h"
 
@@ -62,24 +66,40 @@ void Choose(const QString& name, const QString& format, int width, int height, i
   Page()->SpinArrayStride->setValue(stride);
 }
 
-TArrayViewer* OpenViewer() {
-  Click(Page()->BtnViewArray);
-  TArrayViewer* viewer = Page()->ArrayViewer;
-  if (viewer) viewer->SetZoom(1);
-  return viewer;
+bool WaitCurrent(TWorkspace* ws) {
+  return QTest::qWaitFor([ws] { return ws->IsCurrent(); }, 10000);
 }
 
-/// The colour the viewer shows for picture pixel (x, y), read back from its widget.
-QRgb Shown(TArrayViewer* viewer, int x, int y) {
-  const QImage shot = viewer->PixelView->grab().toImage();
-  const QRect r = viewer->PixelView->PixelRect(QPoint(x, y));
+/// [ View Array ]: the workspace on the editor's text, once it has read it, at 1x.
+TWorkspace* OpenViewer() {
+  Click(Page()->BtnViewArray);
+  if (!Workspace || !Workspace->isVisible() || !WaitCurrent(Workspace)) return nullptr;
+  Workspace->PixelView->SetZoom(1);
+  return Workspace;
+}
+
+/// The colour the workspace shows for picture pixel (x, y), read back from its widget.
+QRgb Shown(TWorkspace* ws, int x, int y) {
+  const QImage shot = ws->PixelView->grab().toImage();
+  const QRect r = ws->PixelView->PixelRect(QPoint(x, y));
   return shot.pixel(r.center()) | 0xFF000000u;
+}
+
+/// Sets the workspace's reading controls as a user would, and waits for the drawing.
+void Read(TWorkspace* ws, const QString& format, int width, int height, int stride = 0) {
+  const int index = ws->Controls->ComboFormat->findData(format);
+  QVERIFY2(index >= 0, qPrintable(format));
+  ws->Controls->ComboFormat->setCurrentIndex(index);
+  ws->Controls->SpinWidth->setValue(width);
+  ws->Controls->SpinHeight->setValue(height);
+  ws->Controls->SpinStride->setValue(stride);
+  QVERIFY(WaitCurrent(ws));
 }
 
 QRgb Opaque(int r, int g, int b) { return qRgb(r, g, b); }
 
 std::uint32_t OffsetOf(const QString& literal) {
-  const QByteArray text = MForm->RGB16rawData->text().toUtf8();
+  const QByteArray text = Workspace->Editor->text().toUtf8();
   const int at = text.indexOf(literal.toUtf8());
   return at < 0 ? 0 : static_cast<std::uint32_t>(at);
 }
@@ -177,84 +197,111 @@ class ArraysPageTest : public QObject {
     QCOMPARE(Page()->SpinArrayWidth->value(), 2);
     QCOMPARE(Page()->SpinArrayHeight->value(), 2);
     QCOMPARE(Page()->SpinArrayStride->value(), 0);
-    // "auto" draws it as found.
+    // "auto" draws it as found, in the workspace, on the editor's text.
     Page()->ComboArrayFormat->setCurrentText(QStringLiteral("auto"));
     QCOMPARE(Page()->EffectiveFormat(), QStringLiteral("rgb565"));
-    TArrayViewer* viewer = OpenViewer();
+    TWorkspace* viewer = OpenViewer();
     QVERIFY(viewer);
+    QCOMPARE(viewer->Editor->text(), MForm->RGB16rawData->text());
+    QCOMPARE(viewer->ArrayList->currentItem()->text(TWorkspace::ColName), QStringLiteral("words_img"));
     QCOMPARE(viewer->PixelView->PictureSize(), QSize(2, 2));
     QCOMPARE(Shown(viewer, 1, 0), Opaque(0, 255, 0));
 
-    // Editing the text reads it again, off the GUI thread, and keeps the chosen array.
+    // Editing the text reads it again, off the GUI thread, and keeps the chosen array: on the
+    // page for the main window's editor, in the workspace for its own.
     MForm->RGB16rawData->append(QStringLiteral("const uint32_t fourth[2] = { 1, 2 };\n"));
     QVERIFY(!Page()->IsCurrent());
     QTRY_VERIFY_WITH_TIMEOUT(Page()->IsCurrent(), 10000);
     QCOMPARE(list->topLevelItemCount(), 4);
     QCOMPARE(list->currentItem()->text(TArraysPage::ColName), QStringLiteral("words_img"));
+    viewer->Editor->append(QStringLiteral("const uint32_t fourth[2] = { 1, 2 };\n"));
+    QVERIFY(!viewer->IsCurrent());
+    QVERIFY(WaitCurrent(viewer));
+    QCOMPARE(viewer->ArrayList->topLevelItemCount(), 4);
+    QCOMPARE(viewer->ArrayList->currentItem()->text(TWorkspace::ColName), QStringLiteral("words_img"));
     QCOMPARE(viewer->PixelView->PictureSize(), QSize(2, 2));
 
-    // An array taken out of the text leaves the viewer empty, with why.
+    // An array taken out of the text leaves the picture pane empty, with why.
     MForm->RGB16rawData->setText(QStringLiteral("int nothing_here;\n"));
     QTRY_VERIFY_WITH_TIMEOUT(Page()->IsCurrent(), 10000);
     QCOMPARE(list->topLevelItemCount(), 0);
-    QVERIFY(viewer->Picture() == nullptr);
-    QCOMPARE(viewer->StatusLine->text(), QStringLiteral("The array is no longer in the source."));
+    viewer->Editor->setText(QStringLiteral("int nothing_here;\n"));
+    QVERIFY(WaitCurrent(viewer));
+    QCOMPARE(viewer->ArrayList->topLevelItemCount(), 0);
+    QVERIFY(!viewer->PixelView->HasPicture());
+    QVERIFY(viewer->Reading() == nullptr);
+    QCOMPARE(viewer->PictureStatus->text(),
+             QStringLiteral("No array in the source. Open a C image (Ctrl+O) or paste one."));
     // The caret moving in the new text finds no array to mark.
-    MForm->PageControl->setCurrentIndex(1);
-    MForm->RGB16rawData->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 5UL);
+    viewer->Editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 5UL);
     QTest::qWait(50);
     QCOMPARE(viewer->PixelView->MarkedPixel(), std::optional<QPoint>());
     QVERIFY(GuiFixture::errorBoxes.empty());
   }
 
-  void controlsRedrawTheViewer() {
+  void controlsReadTheArray() {
     GuiFixture::SetSource(QString::fromLatin1(kThreeArrays));
     ShowArraysPage();
     Choose(QStringLiteral("bytes_img"), QStringLiteral("rgb888"), 2, 2);
-    TArrayViewer* viewer = OpenViewer();
+    // The page's Swap bytes names the partner format; one without a partner has none.
+    QVERIFY(Page()->BtnSwapBytes->isEnabled());
+    Click(Page()->BtnSwapBytes);
+    QCOMPARE(Page()->ComboArrayFormat->currentText(), QStringLiteral("bgr888"));
+    Page()->ComboArrayFormat->setCurrentText(QStringLiteral("gray8"));
+    QVERIFY(!Page()->BtnSwapBytes->isEnabled());
+    // Too few elements: the reason on the page.
+    Page()->SpinArrayWidth->setValue(5);
+    Page()->SpinArrayHeight->setValue(5);
+    QVERIFY(Page()->LabelArrayStatus->text().startsWith(QStringLiteral("bytes_img: ")));
+    QVERIFY2(Page()->LabelArrayStatus->text().contains(QStringLiteral("12")),
+             qPrintable(Page()->LabelArrayStatus->text()));
+
+    // [ View Array ] opens the workspace on the array read as the page says.
+    Choose(QStringLiteral("bytes_img"), QStringLiteral("rgb888"), 2, 2);
+    TWorkspace* viewer = OpenViewer();
     QVERIFY(viewer && viewer->isVisible());
     QVERIFY(viewer->windowTitle() != QStringLiteral("Rendered"));
+    QCOMPARE(viewer->Controls->ComboFormat->currentData().toString(), QStringLiteral("rgb888"));
+    QCOMPARE(viewer->Controls->SpinWidth->value(), 2);
+    QCOMPARE(viewer->Controls->SpinHeight->value(), 2);
     QCOMPARE(viewer->PixelView->PictureSize(), QSize(2, 2));
     QCOMPARE(Shown(viewer, 0, 0), Opaque(0x00, 0x01, 0x02));
     QCOMPARE(Shown(viewer, 1, 1), Opaque(0x30, 0x31, 0x32));
 
-    // Each control change redraws at once.
-    Page()->SpinArrayWidth->setValue(1);
-    Page()->SpinArrayHeight->setValue(4);
+    // Each control change of the workspace redraws.
+    Read(viewer, QStringLiteral("rgb888"), 1, 4);
     QCOMPARE(viewer->PixelView->PictureSize(), QSize(1, 4));
     QCOMPARE(Shown(viewer, 0, 3), Opaque(0x30, 0x31, 0x32));
-    QVERIFY(Page()->BtnSwapBytes->isEnabled());
-    Click(Page()->BtnSwapBytes);
-    QCOMPARE(Page()->ComboArrayFormat->currentText(), QStringLiteral("bgr888"));
+    QVERIFY(viewer->Controls->CheckSwapBytes->isEnabled());
+    viewer->Controls->CheckSwapBytes->click();
+    QVERIFY(WaitCurrent(viewer));
+    QCOMPARE(viewer->Controls->View().Format, std::string("bgr888"));
     QCOMPARE(Shown(viewer, 0, 3), Opaque(0x32, 0x31, 0x30));
-    Page()->ComboArrayFormat->setCurrentText(QStringLiteral("gray8"));
-    QVERIFY(!Page()->BtnSwapBytes->isEnabled());
-    Page()->SpinArrayWidth->setValue(4);
-    Page()->SpinArrayHeight->setValue(3);
+    viewer->Controls->CheckSwapBytes->click();
+    Read(viewer, QStringLiteral("gray8"), 4, 3);
     QCOMPARE(viewer->PixelView->PictureSize(), QSize(4, 3));
     QCOMPARE(Shown(viewer, 3, 2), Opaque(0x32, 0x32, 0x32));
     // A stride of 6 bytes: rows start at bytes 0 and 6, so the second row's first pixel is 0x20.
-    Page()->SpinArrayWidth->setValue(2);
-    Page()->SpinArrayHeight->setValue(2);
-    Page()->SpinArrayStride->setValue(6);
+    Read(viewer, QStringLiteral("gray8"), 2, 2, 6);
     QCOMPARE(Shown(viewer, 0, 1), Opaque(0x20, 0x20, 0x20));
 
-    // Too few elements: no picture, and the reason instead.
-    Page()->SpinArrayStride->setValue(0);
-    Page()->SpinArrayWidth->setValue(5);
-    Page()->SpinArrayHeight->setValue(5);
-    QVERIFY(viewer->Picture() == nullptr);
-    QVERIFY(!viewer->BtnSavePng->isEnabled());
-    QVERIFY2(viewer->StatusLine->text().contains(QStringLiteral("12")), qPrintable(viewer->StatusLine->text()));
-    QVERIFY(Page()->LabelArrayStatus->text().startsWith(QStringLiteral("bytes_img: ")));
+    // Too few elements: no picture, nothing to export, and the reason instead.
+    Read(viewer, QStringLiteral("gray8"), 5, 5);
+    QVERIFY(!viewer->PixelView->HasPicture());
+    QVERIFY(!viewer->ActExportPng->isEnabled());
+    QVERIFY(!viewer->ActExportBmp->isEnabled());
+    QVERIFY2(viewer->PictureStatus->text().contains(QStringLiteral("12")), qPrintable(viewer->PictureStatus->text()));
 
     // Words: rgb565 from 16-bit values, and its byte-swapped partner.
-    Choose(QStringLiteral("words_img"), QStringLiteral("rgb565"), 2, 2);
+    viewer->ArrayList->setCurrentItem(viewer->ArrayList->topLevelItem(1));
+    QVERIFY(WaitCurrent(viewer));
+    Read(viewer, QStringLiteral("rgb565"), 2, 2);
     QCOMPARE(Shown(viewer, 0, 0), Opaque(255, 0, 0));
     QCOMPARE(Shown(viewer, 1, 0), Opaque(0, 255, 0));
     QCOMPARE(Shown(viewer, 0, 1), Opaque(0, 0, 255));
-    Click(Page()->BtnSwapBytes);
-    QCOMPARE(Page()->ComboArrayFormat->currentText(), QStringLiteral("rgb565be"));
+    viewer->Controls->CheckSwapBytes->click();
+    QVERIFY(WaitCurrent(viewer));
+    QCOMPARE(viewer->Controls->View().Format, std::string("rgb565be"));
     QCOMPARE(Shown(viewer, 1, 1), Opaque(255, 255, 255));
     QCOMPARE(Shown(viewer, 0, 0), Opaque(0, 0x1C, 0xC6));  // 0x00F8: green 0b000111, blue 0b11000, widened
   }
@@ -264,23 +311,21 @@ class ArraysPageTest : public QObject {
         QStringLiteral("const uint32_t px[4] = { 0xFFFF0000, 0x00000000, 0x8000FF00, 0xFF0000FF };\n"));
     ShowArraysPage();
     Choose(QStringLiteral("px"), QStringLiteral("argb8888"), 2, 2);
-    TArrayViewer* viewer = OpenViewer();
+    TWorkspace* viewer = OpenViewer();
     QVERIFY(viewer);
-    viewer->resize(400, 300);
     QTRY_VERIFY(viewer->isActiveWindow());
-    // Keys: 1 is 1x, + and - step, 0 fits.
-    QTest::keyClick(viewer, Qt::Key_Plus);
+    // Keys: Ctrl+1 is 1x, Ctrl++ and Ctrl+- step, Ctrl+0 fits.
+    QTest::keySequence(viewer, QKeySequence::ZoomIn);
     QCOMPARE(viewer->PixelView->Zoom(), 2);
-    QTest::keyClick(viewer, Qt::Key_Plus);
+    QTest::keySequence(viewer, QKeySequence::ZoomIn);
     QCOMPARE(viewer->PixelView->Zoom(), 3);
-    QTest::keyClick(viewer, Qt::Key_Minus);
+    QTest::keySequence(viewer, QKeySequence::ZoomOut);
     QCOMPARE(viewer->PixelView->Zoom(), 2);
-    QTest::keyClick(viewer, Qt::Key_0);
+    QTest::keySequence(viewer, QKeySequence(QStringLiteral("Ctrl+0")));
     QCOMPARE(viewer->PixelView->Zoom(), int(TPixelView::Fit));
-    QTRY_COMPARE(viewer->PixelView->Scale(), 32.0);  // a 2 x 2 picture fits 400 x 300 at the largest step
-    QTest::keyClick(viewer, Qt::Key_1);
+    QTRY_COMPARE(viewer->PixelView->Scale(), 32.0);  // a 2 x 2 picture fits the pane at the largest step
+    QTest::keySequence(viewer, QKeySequence(QStringLiteral("Ctrl+1")));
     QCOMPARE(viewer->PixelView->Zoom(), 1);
-    QCOMPARE(viewer->ComboZoom->currentText(), QStringLiteral("1x"));
     // Ctrl + wheel zooms; the wheel alone does not.
     const QPoint centre = viewer->PixelView->rect().center();
     QWheelEvent wheel(centre, viewer->PixelView->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
@@ -293,17 +338,21 @@ class ArraysPageTest : public QObject {
     QCOMPARE(viewer->PixelView->Zoom(), 2);
 
     // Transparent pixels show the checkerboard; half alpha blends green over it.
-    viewer->SetZoom(16);
+    viewer->PixelView->SetZoom(16);
     const QImage shot = viewer->PixelView->grab().toImage();
     const QRgb clear = shot.pixel(viewer->PixelView->PixelRect(QPoint(1, 0)).topLeft() + QPoint(3, 3));
-    QVERIFY2(clear == qRgb(204, 204, 204) || clear == qRgb(255, 255, 255), qPrintable(QString::number(clear, 16)));
+    const auto [light, dark] = viewer->PixelView->CheckerColours();
+    QVERIFY2(clear == light.rgb() || clear == dark.rgb(), qPrintable(QString::number(clear, 16)));
     const QRgb half = shot.pixel(viewer->PixelView->PixelRect(QPoint(0, 1)).topLeft() + QPoint(3, 3));
-    QVERIFY(qGreen(half) > 200 && qRed(half) > 90 && qRed(half) < 140);
+    // Half of the checker square's red, whichever square it is.
+    QVERIFY2(qGreen(half) > 200 &&
+                 (std::abs(qRed(half) - light.red() / 2) < 12 || std::abs(qRed(half) - dark.red() / 2) < 12),
+             qPrintable(QString::number(half, 16)));
     // The grid from 8x on: the line between two pixels is neither of their colours.
     const QRect red = viewer->PixelView->PixelRect(QPoint(0, 0));
     QCOMPARE(shot.pixel(red.center()), qRgb(255, 0, 0));
     QVERIFY(shot.pixel(red.left(), red.center().y()) != qRgb(255, 0, 0));
-    viewer->SetZoom(4);
+    viewer->PixelView->SetZoom(4);
     const QImage small = viewer->PixelView->grab().toImage();
     QCOMPARE(small.pixel(0, 1), qRgb(255, 0, 0));
   }
@@ -314,24 +363,29 @@ class ArraysPageTest : public QObject {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QPoint>("clicked");
-    QTest::addColumn<QString>("literal");  // what clicking selects
-    QTest::addColumn<QString>("caretAt");  // where the caret goes next
-    QTest::addColumn<QPoint>("marked");    // the pixel that marks
+    QTest::addColumn<QString>("literal");   // the pixel's first literal, named on hover
+    QTest::addColumn<QString>("selected");  // what clicking selects: every literal of the pixel
+    QTest::addColumn<QString>("caretAt");   // where the caret goes next
+    QTest::addColumn<QPoint>("marked");     // the pixel that marks
     const QString three = QString::fromLatin1(kThreeArrays);
     QTest::newRow("bytes") << three << "bytes_img"
                            << "rgb888" << QSize(2, 2) << QPoint(1, 1) << "0x30"
+                           << "0x30, 0x31, 0x32"
                            << "0x21" << QPoint(0, 1);
     QTest::newRow("words") << three << "words_img"
                            << "rgb565" << QSize(2, 2) << QPoint(0, 1) << "0x001F"
+                           << "0x001F"
                            << "0x07E0" << QPoint(1, 0);
     QTest::newRow("string") << three << "string_img"
                             << "gray8" << QSize(3, 2) << QPoint(2, 1) << "\\101"
+                            << "\\101"
                             << "ab" << QPoint(0, 1);
     // An array of strings drawn as found: XPM, one string a row, each pixel from its row's string.
     QTest::newRow("xpm strings") << "static char *tiny_xpm[] = {\n\"2 2 2 1\",\n\"a c #FF0000\",\n"
                                     "\"b c #0000FF\",\n\"ab\",\n\"ba\"};\n"
                                  << "tiny_xpm"
                                  << "auto" << QSize(2, 2) << QPoint(1, 1) << "\"ba\""
+                                 << "\"ba\""
                                  << "\"ab\"" << QPoint(0, 0);
   }
   void pixelToLiteralAndCaretToPixel() {
@@ -341,35 +395,38 @@ class ArraysPageTest : public QObject {
     QFETCH(QSize, size);
     QFETCH(QPoint, clicked);
     QFETCH(QString, literal);
+    QFETCH(QString, selected);
     QFETCH(QString, caretAt);
     QFETCH(QPoint, marked);
     GuiFixture::SetSource(source);
     ShowArraysPage();
     Choose(array, format, size.width(), size.height());
-    TArrayViewer* viewer = OpenViewer();
+    TWorkspace* viewer = OpenViewer();
     QVERIFY(viewer);
-    viewer->SetZoom(8);
+    QCOMPARE(viewer->PixelView->PictureSize(), size);
+    viewer->PixelView->SetZoom(8);
     const QPoint at = viewer->PixelView->PixelRect(clicked).center();
 
-    // The status line names the literal under the mouse.
+    // The inspector names the literal under the mouse.
     QTest::mouseMove(viewer->PixelView, at);
     const std::uint32_t offset = OffsetOf(literal);
     int line = 0, index = 0;
-    MForm->RGB16rawData->lineIndexFromPosition(static_cast<int>(offset), &line, &index);
+    viewer->Editor->lineIndexFromPosition(static_cast<int>(offset), &line, &index);
     const QString place = QStringLiteral("line %1, column %2").arg(line + 1).arg(index + 1);
-    QVERIFY2(viewer->StatusLine->text().contains(place), qPrintable(viewer->StatusLine->text() + " / " + place));
-    QVERIFY(viewer->StatusLine->text().startsWith(QStringLiteral("x %1, y %2").arg(clicked.x()).arg(clicked.y())));
+    QTRY_VERIFY2(viewer->Inspector->LabelLiteral->text().contains(place),
+                 qPrintable(viewer->Inspector->LabelLiteral->text() + " / " + place));
+    QCOMPARE(viewer->Inspector->LabelPosition->text(), QStringLiteral("x %1, y %2").arg(clicked.x()).arg(clicked.y()));
 
-    // Clicking selects that literal and brings the editor to the front; the pixel is marked.
+    // Clicking selects that pixel's literals and gives the editor the keyboard; the pixel is marked.
     QTest::mouseClick(viewer->PixelView, Qt::LeftButton, Qt::NoModifier, at);
-    QCOMPARE(MForm->RGB16rawData->selectedText(), literal);
-    QCOMPARE(MForm->PageControl->currentIndex(), 1);
+    QCOMPARE(viewer->Editor->selectedText(), selected);
+    QTRY_VERIFY(viewer->Editor->hasFocus());
     QTRY_COMPARE(viewer->PixelView->MarkedPixel(), std::optional<QPoint>(clicked));
 
     // The caret inside another literal marks its pixel; outside the array, none.
-    MForm->RGB16rawData->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(OffsetOf(caretAt)));
+    viewer->Editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(OffsetOf(caretAt)));
     QTRY_COMPARE(viewer->PixelView->MarkedPixel(), std::optional<QPoint>(marked));
-    MForm->RGB16rawData->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
+    viewer->Editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
     QTRY_COMPARE(viewer->PixelView->MarkedPixel(), std::optional<QPoint>());
   }
 
@@ -378,12 +435,13 @@ class ArraysPageTest : public QObject {
         QStringLiteral("const uint32_t px[4] = { 0xFFFF0000, 0x00000000, 0x8000FF00, 0xFF0000FF };\n"));
     ShowArraysPage();
     Choose(QStringLiteral("px"), QStringLiteral("argb8888"), 2, 2);
-    TArrayViewer* viewer = OpenViewer();
+    TWorkspace* viewer = OpenViewer();
     QVERIFY(viewer);
+    QVERIFY(viewer->ActExportPng->isEnabled());
     const QString png = GuiFixture::TempDir() + QStringLiteral("/px");
     AnswerNextDialog(png);
-    Click(viewer->BtnSavePng);
-    QCOMPARE(GuiFixture::dialogTitles.back(), QStringLiteral("Select PNG File to Save"));
+    viewer->ActExportPng->trigger();
+    QCOMPARE(GuiFixture::dialogTitles.back(), QStringLiteral("Export the picture as PNG"));
     QImage saved(png + QStringLiteral(".png"));  // the default extension was added
     QCOMPARE(saved.size(), QSize(2, 2));
     QVERIFY(saved.hasAlphaChannel());
@@ -394,7 +452,7 @@ class ArraysPageTest : public QObject {
 
     const QString bmp = GuiFixture::TempDir() + QStringLiteral("/px.bmp");
     AnswerNextDialog(bmp);
-    Click(viewer->BtnSaveBmp);
+    viewer->ActExportBmp->trigger();
     const QByteArray bytes = ReadFile(bmp);
     QCOMPARE(bytes.size(), 54 + 2 * 2 * 4);
     QCOMPARE(bytes.left(2), QByteArray("BM"));
@@ -409,15 +467,15 @@ class ArraysPageTest : public QObject {
     // A file that cannot be created: the main window's error box, caption and text alike.
     const QString nowhere = GuiFixture::TempDir() + QStringLiteral("/missing/px.png");
     AnswerNextDialog(nowhere);
-    Click(viewer->BtnSavePng);
+    viewer->ActExportPng->trigger();
     AnswerNextDialog(GuiFixture::TempDir() + QStringLiteral("/missing/px.bmp"));
-    Click(viewer->BtnSaveBmp);
+    viewer->ActExportBmp->trigger();
     QCOMPARE(GuiFixture::errorBoxes.size(), std::size_t(2));
     QCOMPARE(GuiFixture::errorBoxes[0].caption, QStringLiteral("Quorvel"));
     QCOMPARE(GuiFixture::errorBoxes[0].text, QStringLiteral("Cannot create file ") + nowhere + QLatin1Char('.'));
     QVERIFY(GuiFixture::errorBoxes[1].text.startsWith(QStringLiteral("Cannot create file ")));
     // Cancel writes nothing.
-    Click(viewer->BtnSavePng);
+    viewer->ActExportPng->trigger();
     QCOMPARE(GuiFixture::errorBoxes.size(), std::size_t(2));
   }
 

@@ -463,31 +463,143 @@ class WorkspaceTest : public QObject {
     QTEST(OpensInWorkspace(path), "workspace");
   }
 
-  void darkPaletteKeepsTheEditorReadable() {
+  void darkPaletteKeepsTheWorkspaceReadable() {
     QPalette dark;
     dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
     dark.setColor(QPalette::Text, QColor(0x80, 0x80, 0x80));  // too dim on purpose: it is raised
     dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    dark.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
+    dark.setColor(QPalette::WindowText, QColor(0x70, 0x70, 0x70));  // likewise
+    dark.setColor(QPalette::Button, QColor(0x33, 0x33, 0x33));
+    dark.setColor(QPalette::ButtonText, QColor(0xe0, 0xe0, 0xe0));
     dark.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x26));
     const QPalette saved = QApplication::palette();
     QApplication::setPalette(dark);
     auto ws = OpenWorkspace();
-    QApplication::setPalette(saved);
-    auto* lexer = qobject_cast<QsciLexerCPP*>(ws->Editor->lexer());
-    QVERIFY(lexer);
+    ws->SetSource(kLvglSource, QString());
+    QVERIFY(WaitCurrent(ws.get()));
     const auto luminance = [](const QColor& c) {
       const auto f = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
       return 0.2126 * f(c.redF()) + 0.7152 * f(c.greenF()) + 0.0722 * f(c.blueF());
     };
-    const double paper = luminance(lexer->paper(QsciLexerCPP::Default));
-    QVERIFY(paper < 0.05);  // the palette's dark base, not a white page
+    const auto contrast = [&](const QColor& a, const QColor& b) {
+      const double la = luminance(a), lb = luminance(b);
+      return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    auto* lexer = qobject_cast<QsciLexerCPP*>(ws->Editor->lexer());
+    QVERIFY(lexer);
+    const QColor paper = lexer->paper(QsciLexerCPP::Default);
+    QVERIFY(luminance(paper) < 0.05);  // the palette's dark base, not a white page
     for (int style :
          {int(QsciLexerCPP::Default), int(QsciLexerCPP::Number), int(QsciLexerCPP::Comment), int(QsciLexerCPP::Keyword),
           int(QsciLexerCPP::PreProcessor), int(QsciLexerCPP::Identifier), int(QsciLexerCPP::DoubleQuotedString)}) {
-      const double text = luminance(lexer->color(style));
-      const double ratio = (std::max(text, paper) + 0.05) / (std::min(text, paper) + 0.05);
+      const double ratio = contrast(lexer->color(style), paper);
       QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("style %1: %2").arg(style).arg(ratio)));
+    }
+    // The list, the inspector and the controls: text on their own background, as drawn.
+    const struct {
+      const char* what;
+      QWidget* widget;
+      QPalette::ColorRole text, background;
+    } panes[] = {{"list", ws->ArrayList, QPalette::Text, QPalette::Base},
+                 {"inspector", ws->Inspector->LabelValue, QPalette::WindowText, QPalette::Window},
+                 {"reading status", ws->PictureStatus, QPalette::WindowText, QPalette::Window},
+                 {"width", ws->Controls->SpinWidth, QPalette::Text, QPalette::Base},
+                 {"swap bytes", ws->Controls->CheckSwapBytes, QPalette::WindowText, QPalette::Window}};
+    for (const auto& pane : panes) {
+      const QPalette pal = pane.widget->palette();
+      QVERIFY2(luminance(pal.color(pane.background)) < 0.05, pane.what);  // still dark
+      const double ratio = contrast(pal.color(pane.text), pal.color(pane.background));
+      QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(pane.what)).arg(ratio)));
+    }
+    // A list row as painted: its name's pixels reach the raised text colour's contrast.
+    const QImage list = ws->ArrayList->viewport()->grab().toImage();
+    const QRect row = ws->ArrayList->visualItemRect(ws->ArrayList->topLevelItem(RowOf(ws.get(), "ramp")));
+    double best = 1;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+      for (int x = row.left() + 44; x < row.left() + 120 && x < list.width(); ++x)
+        best = std::max(best, contrast(list.pixelColor(x, y), ws->ArrayList->palette().color(QPalette::Base)));
+    QVERIFY2(best >= 4.5, qPrintable(QString::number(best)));
+    // The checkerboard under transparent pixels is dark too.
+    const auto [light, darker] = ws->PixelView->CheckerColours();
+    QVERIFY(light.lightness() < 128 && darker.lightness() < light.lightness());
+
+    // Back to a light theme while the window is open: the colours follow.
+    QApplication::setPalette(saved);
+    QVERIFY(luminance(lexer->paper(QsciLexerCPP::Default)) > 0.5);
+    QVERIFY(ws->PixelView->CheckerColours().first.lightness() >= 128);
+  }
+
+  void thePicturePaneShowsItHasTheKeys() {
+    auto ws = OpenWorkspace();
+    QVERIFY(QTest::qWaitForWindowActive(ws.get()));
+    ws->SetSource(kTwelveWords, QString());
+    QVERIFY(WaitCurrent(ws.get()));
+    const auto frame = [&] { return ws->ScrollBox->grab().toImage().pixelColor(0, ws->ScrollBox->height() / 2); };
+    ws->Editor->setFocus();
+    QTRY_VERIFY(ws->Editor->hasFocus());
+    QVERIFY(frame() != ws->palette().color(QPalette::Highlight));
+    ws->ScrollBox->setFocus();
+    QTRY_VERIFY(ws->ScrollBox->hasFocus());
+    QCOMPARE(frame(), ws->palette().color(QPalette::Highlight));
+    ws->Editor->setFocus();
+    QTRY_VERIFY(frame() != ws->palette().color(QPalette::Highlight));
+  }
+
+  void fitsSmallScreens_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1280 x 720") << QSize(1280, 720);
+    QTest::newRow("1280 x 720 less a title bar and a panel") << QSize(1280, 650);
+  }
+  void fitsSmallScreens() {
+    // Run at QT_SCALE_FACTOR=2 too: 1280 x 720 is then a 2560 x 1440 screen.
+    QFETCH(QSize, size);
+    auto ws = OpenWorkspace();
+    ws->SetSource(kLvglSource, QString());
+    QVERIFY(WaitCurrent(ws.get()));
+    ws->resize(size);
+    QTRY_COMPARE(ws->size(), size);  // no minimum of the panes holds the window larger
+    ws->PixelView->SetZoom(TPixelView::Fit);
+    ws->ChoosePixel(QPoint(2, 1));
+    QApplication::processEvents();
+    const auto why = [](QWidget* w) {
+      return QStringLiteral("%1: %2 x %3, wants %4 x %5")
+          .arg(w->objectName())
+          .arg(w->width())
+          .arg(w->height())
+          .arg(w->minimumSizeHint().width())
+          .arg(w->minimumSizeHint().height());
+    };
+    // Each pane shown, with room for what it is for.
+    const int line = ws->fontMetrics().height();
+    const struct {
+      QWidget* pane;
+      QSize least;
+    } panes[] = {{ws->ScrollBox->viewport(), QSize(200, 150)},       // the picture
+                 {ws->ArrayList->viewport(), QSize(200, 3 * line)},  // three rows at least
+                 {ws->Editor, QSize(300, 10 * line)},                // ten lines at least
+                 {ws->Controls, ws->Controls->minimumSizeHint()},
+                 {ws->Inspector, ws->Inspector->minimumSizeHint()}};
+    for (const auto& pane : panes) {
+      QVERIFY2(pane.pane->isVisible(), qPrintable(pane.pane->objectName()));
+      QVERIFY2(pane.pane->width() >= pane.least.width() && pane.pane->height() >= pane.least.height(),
+               qPrintable(why(pane.pane)));
+      // Inside the window, not pushed past its edge.
+      const QRect inWindow(pane.pane->mapTo(ws.get(), QPoint(0, 0)), pane.pane->size());
+      QVERIFY2(ws->rect().contains(inWindow), qPrintable(why(pane.pane)));
+    }
+    // Every control of the reading controls and every line of the inspector whole: inside its
+    // pane and as wide as it asks.
+    QList<QWidget*> controls;
+    for (QWidget* w : ws->Controls->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) controls << w;
+    for (QWidget* w : ws->Inspector->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) controls << w;
+    QVERIFY(controls.size() > 10);
+    for (QWidget* w : controls) {
+      if (!w->isVisibleTo(ws.get())) continue;
+      QVERIFY2(w->parentWidget()->rect().contains(w->geometry()), qPrintable(why(w)));
+      QVERIFY2(w->width() >= w->minimumSizeHint().width() && w->height() >= w->minimumSizeHint().height(),
+               qPrintable(why(w)));
+      if (auto* label = qobject_cast<QLabel*>(w); label && !label->wordWrap())
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(why(w) + QLatin1Char(' ') + label->text()));
     }
   }
 
@@ -527,7 +639,8 @@ class WorkspaceTest : public QObject {
                                    ws->Controls->ComboFormat,
                                    ws->Controls->SpinWidth,
                                    ws->Controls->SpinHeight,
-                                   ws->Controls->SpinStride};
+                                   ws->Controls->SpinStride,
+                                   ws->Controls->CheckSwapBytes};
     QList<QWidget*> order;
     QWidget* w = ws->FindEdit;
     do {
@@ -537,9 +650,10 @@ class WorkspaceTest : public QObject {
     for (int i = 0; i < expected.size(); ++i)
       QVERIFY2(order.indexOf(expected[i]) == i, qPrintable(expected[i]->objectName()));
     for (QWidget* w : ws->findChildren<QWidget*>()) {
-      if (!w->isVisibleTo(ws.get()) || w->focusPolicy() == Qt::NoFocus || !w->objectName().size()) continue;
+      if (!w->isVisibleTo(ws.get()) || !(w->focusPolicy() & Qt::TabFocus)) continue;
       if (w->parentWidget() && qobject_cast<QAbstractSpinBox*>(w->parentWidget())) continue;  // a spin box's edit
-      QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+      QVERIFY2(!w->accessibleName().isEmpty(),
+               qPrintable(w->objectName() + QLatin1Char(' ') + QLatin1String(w->metaObject()->className())));
     }
   }
 };

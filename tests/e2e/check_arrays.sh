@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The Arrays page and the array viewer as a user meets them, in the X server it is given: a
-# source goes through the real clipboard into the editor (Paste from clipboard), the Arrays
-# page lists it, [ View Array ] opens the viewer, the zoom keys 1 and + work, Alt+P saves a
+# The Arrays page and the workspace it opens, as a user meets them, in the X server it is given:
+# a source goes through the real clipboard into the editor (Paste from clipboard), the Arrays
+# page lists it, [ View Array ] opens the Arrays workspace on it with the picture on the screen,
+# the zoom keys Ctrl+1 and Ctrl+= draw it at 1x and 2x, Export picture as PNG (Ctrl+E) saves a
 # PNG through the file dialog, and that PNG holds the same pixels as quorvel-convert --decode
 # writes for the same source. Runs under openbox when it is installed.
 # Usage: check_arrays.sh path/to/quorvel path/to/quorvel-convert
@@ -10,6 +11,7 @@ set -u
 program=$1
 convert_tool=$2
 work=$(mktemp -d)
+export XDG_CONFIG_HOME=$work/config  # no window geometry from an earlier run
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
@@ -18,9 +20,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*"; cat "$work/out.log" 2>/dev/null; xwininfo -root -tree 2>/dev/null | grep -E '"(Quorvel|Array|Select|Rendered)'; exit 1; }
+fail() { echo "FAIL: $*"; cat "$work/out.log" 2>/dev/null; xwininfo -root -tree 2>/dev/null | grep -E '"(Quorvel|Untitled|Export|Rendered)'; exit 1; }
 
-# A 48 x 32 RGB565 test card whose size the source states.
+# A 48 x 32 RGB565 test card whose size the source states, framed by a magenta ring so that its
+# size on the screen can be measured.
 python3 - "$work/card.c" <<'EOF'
 import sys
 w, h = 48, 32
@@ -28,6 +31,10 @@ values = []
 for y in range(h):
     for x in range(w):
         r = x * 31 // (w - 1); g = y * 63 // (h - 1); b = 31 - r if (x // 8 + y // 8) % 2 else 8
+        if x in (0, w - 1) or y in (0, h - 1):
+            r, g, b = 31, 0, 31
+        elif (r, g, b) == (31, 0, 31):
+            b = 30
         values.append(r << 11 | g << 5 | b)
 lines = ["/* a 48 x 32 test card, RGB565 */", "#define CARD_WIDTH 48", "#define CARD_HEIGHT 32",
          "const uint16_t card[CARD_WIDTH * CARD_HEIGHT] = {"]
@@ -107,29 +114,46 @@ until_true 10 clipboard_ready || fail "xclip did not take the clipboard"
 click "$main" 144 12                 # Texture Code
 click "$main" $((216 + 76)) $((26 + 236))  # Paste from clipboard
 click "$main" 298 12                 # Arrays
-viewer=""
+workspace=""
 for _ in 1 2 3; do
   click "$main" $((368 + 76)) $((26 + 213))  # [ View Array ] (the list may still be being read)
-  viewer=$(wait_for "Array - card (Fit)" 10) && break
+  workspace=$(wait_for "Untitled — Quorvel" 10) && break
 done
-[ -n "$viewer" ] || fail "no viewer window titled 'Array - card (Fit)'"
-echo "viewer: $(xwininfo -id "$viewer" | grep -E 'geometry')"
+[ -n "$workspace" ] || fail "no workspace window titled 'Untitled — Quorvel'"
+echo "workspace: $(xwininfo -id "$workspace" | grep -E 'geometry')"
 
-if [ -n "$wm" ]; then xdotool windowactivate "$viewer" 2>/dev/null; else xdotool windowfocus "$viewer"; fi
-until_true 10 has_focus "$viewer" || fail "the viewer did not get the keyboard focus"
-xdotool key 1
-wait_for "Array - card (1x)" >/dev/null || fail "the 1 key did not zoom to 1x"
-xdotool key plus
-wait_for "Array - card (2x)" >/dev/null || fail "the + key did not zoom to 2x"
-xdotool key alt+p
-dialog=$(wait_for "Select PNG File to Save") || fail "Alt+P opened no save dialog"
-until_true 10 has_focus "$dialog" || fail "the save dialog did not get the keyboard focus"
+# The card's magenta frame on the right half of the window (the picture pane; the list's
+# thumbnail is on the left), as "width height" of its bounding box.
+frame() {
+  import -window "$workspace" "$work/shot.png" 2>/dev/null || return 1
+  local w
+  w=$(identify -format "%w" "$work/shot.png") || return 1
+  convert "$work/shot.png" -crop "$((w / 2))x+$((w / 2))+0" +repage -fill black +opaque "#FF00FF" \
+    -fill white -opaque "#FF00FF" -trim -format "%w %h" info: 2>/dev/null
+}
+frame_is() { [ "$(frame)" = "$1" ]; }
+# Fitted: larger than 1x, in the card's proportions (from 8x on the grid covers the frame's first
+# screen column and row).
+fitted() {
+  read -r fw fh <<<"$(frame)"
+  [ "${fw:-0}" -gt 48 ] && { [ $((fw * 32)) = $((fh * 48)) ] || [ $(((fw + 1) * 32)) = $(((fh + 1) * 48)) ]; }
+}
+until_true 20 fitted || fail "the card is not fitted to the picture pane: frame $(frame)"
+
+if [ -n "$wm" ]; then xdotool windowactivate "$workspace" 2>/dev/null; else xdotool windowfocus "$workspace"; fi
+until_true 10 has_focus "$workspace" || fail "the workspace did not get the keyboard focus"
+xdotool key ctrl+1
+until_true 10 frame_is "48 32" || fail "Ctrl+1 did not draw the card at 1x: frame $(frame)"
+xdotool key ctrl+equal
+until_true 10 frame_is "96 64" || fail "Ctrl+= did not zoom to 2x: frame $(frame)"
+xdotool key ctrl+e
+dialog=$(wait_for "Export the picture as PNG") || fail "Ctrl+E opened no export dialog"
+until_true 10 has_focus "$dialog" || fail "the export dialog did not get the keyboard focus"
 xdotool type --delay 10 "$work/saved"
 xdotool key Return
 # Saved once the dialog has gone and the file reads as a PNG.
 saved() { ! xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable && identify "$work/saved.png" >/dev/null 2>&1; }
-until_true 10 saved || fail "the viewer saved no PNG"
-
+until_true 10 saved || fail "the workspace exported no PNG"
 differing=$(compare -metric AE "$work/saved.png" "$work/expected.png" null: 2>&1)
 colours=$(identify -format "%k" "$work/saved.png")
 size=$(identify -format "%wx%h" "$work/saved.png")

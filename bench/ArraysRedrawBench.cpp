@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The array viewer's redraw after a control change, through the real windows offscreen: a
-// 2048 x 2048 rgb565 array (4,194,304 word literals, a 34 MB source), from the change on the
-// Arrays page to the painted viewer. The goal is 100 ms. The baseline is the render window's
-// own redraw, [ View Texture ] of a full value store at width 2048, in the same run. Then
-// typing into that source while the Arrays page follows it.
-//   QT_QPA_PLATFORM=offscreen build/test/bench/array_viewer_bench
+// The Arrays workspace's redraw after a control change, through the real windows offscreen: a
+// 2048 x 2048 rgb565 array (4,194,304 word literals, a 34 MB source) in the main window's
+// editor, opened in the workspace by the Arrays page's [ View Array ]; from the change of a
+// reading control to the painted picture pane. The goal is 100 ms. The baseline is the render
+// window's own redraw, [ View Texture ] of a full value store at width 2048, in the same run.
+// Then typing into that source while the Arrays page follows it, and into the workspace's
+// editor while the picture of its text is shown.
+//   QT_QPA_PLATFORM=offscreen build/test/bench/arrays_redraw_bench
 #include <benchmark/benchmark.h>
 
+#include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QEventLoop>
-#include <Qsci/qsciscintilla.h>
+#include <QTimer>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -17,6 +20,9 @@
 #include "Startup.h"
 #include "TApplication.h"
 #include "TArraysPage.h"
+#include "TPixelView.h"
+#include "TReadingControls.h"
+#include "TWorkspace.h"
 #include "TimesReporter.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -54,6 +60,16 @@ void WaitForList() {
   }
 }
 
+/// Runs the event loop until the workspace's picture is of its editor's current text.
+void WaitForWorkspace(TWorkspace* ws) {
+  while (!ws->IsCurrent()) {
+    QEventLoop loop;
+    QObject::connect(ws, &TWorkspace::Refreshed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+}
+
 bool PrepareViewer() {
   const std::string source = WordSource();
   MForm->RGB16rawData->setText(QString::fromLatin1(source.data(), static_cast<qsizetype>(source.size())));
@@ -66,34 +82,38 @@ bool PrepareViewer() {
   Page()->SpinArrayHeight->setValue(Side);
   Page()->SpinArrayStride->setValue(0);
   Page()->BtnViewArray->click();
-  Page()->ArrayViewer->resize(800, 800);
+  if (!Workspace) return false;
+  Workspace->resize(1180, 800);
+  WaitForWorkspace(Workspace);
   QApplication::processEvents();
-  return Page()->ArrayViewer->Picture() != nullptr;
+  return Workspace->PixelView->PictureSize() == QSize(Side, Side);
 }
 
 void Painted(benchmark::State& state, int width) {
-  TArrayViewer* viewer = Page()->ArrayViewer;
-  viewer->PixelView->repaint();
-  if (!viewer->Picture() || viewer->Picture()->Image.Width != width) state.SkipWithError("no picture");
+  WaitForWorkspace(Workspace);
+  Workspace->PixelView->repaint();
+  if (Workspace->PixelView->PictureSize().width() != width) state.SkipWithError("no picture");
 }
 
 // range(0): the zoom, 0 for fit.
 void BM_Viewer_SwapBytes(benchmark::State& state) {
-  Page()->ArrayViewer->SetZoom(static_cast<int>(state.range(0)));
+  Workspace->show();
+  Workspace->PixelView->SetZoom(static_cast<int>(state.range(0)));
   QApplication::processEvents();
   for (auto _ : state) {
-    Page()->BtnSwapBytes->click();  // rgb565 <-> rgb565be: every pixel changes
+    Workspace->Controls->CheckSwapBytes->click();  // rgb565 <-> rgb565be: every pixel changes
     Painted(state, Side);
   }
 }
 
 void BM_Viewer_Width(benchmark::State& state) {
-  Page()->ArrayViewer->SetZoom(static_cast<int>(state.range(0)));
+  Workspace->show();
+  Workspace->PixelView->SetZoom(static_cast<int>(state.range(0)));
   QApplication::processEvents();
   int width = Side;
   for (auto _ : state) {
     width = width == Side ? Side - 1 : Side;
-    Page()->SpinArrayWidth->setValue(width);
+    Workspace->Controls->SpinWidth->setValue(width);
     Painted(state, width);
   }
 }
@@ -111,7 +131,7 @@ void BM_Baseline_ViewTexture(benchmark::State& state) {
 // A keystroke at the end of the source; range(0): 1 with the Arrays page in front, 0 with the
 // editor's page. Typing only restarts the pause timer: the page reads nothing while keys come.
 void BM_Keystroke(benchmark::State& state) {
-  Page()->ArrayViewer->hide();
+  Workspace->hide();
   MForm->PageControl->setCurrentIndex(state.range(0) ? 3 : 1);
   QApplication::processEvents();
   for (auto _ : state) {
@@ -120,19 +140,30 @@ void BM_Keystroke(benchmark::State& state) {
   }
 }
 
-// One keystroke, then the pause: real time runs until the page has read the source again in
-// the background; CPU time is the GUI thread's share (the keystroke, the copy of the text for
-// the reading, the new list, and with the viewer open, range(0) = 1, its redraw).
+// One keystroke, then the pause: real time runs until the text has been read again in the
+// background; CPU time is the GUI thread's share (the keystroke, the copy of the text for the
+// reading, the new list). range(0): 0 the main window's editor with the Arrays page in front,
+// 1 the workspace's editor with the picture of its text shown (and redrawn).
 void BM_KeystrokeThenRead(benchmark::State& state) {
+  const bool inWorkspace = state.range(0) == 1;
   MForm->PageControl->setCurrentIndex(3);
-  if (state.range(0)) Page()->ArrayViewer->show();
-  else Page()->ArrayViewer->hide();
+  if (inWorkspace)
+    Workspace->show();
+  else
+    Workspace->hide();
   QApplication::processEvents();
   for (auto _ : state) {
-    MForm->RGB16rawData->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 1UL, " ");
-    WaitForList();
+    if (inWorkspace) {
+      Workspace->Editor->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 1UL, " ");
+      WaitForWorkspace(Workspace);
+      Workspace->PixelView->repaint();
+    } else {
+      MForm->RGB16rawData->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 1UL, " ");
+      WaitForList();
+    }
   }
-  if (Page()->ArrayList->topLevelItemCount() != 1) state.SkipWithError("the array was lost");
+  if (Page()->ArrayList->topLevelItemCount() != 1 || Workspace->ArrayList->topLevelItemCount() != 1)
+    state.SkipWithError("the array was lost");
 }
 
 BENCHMARK(BM_Baseline_ViewTexture)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
@@ -161,10 +192,11 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   InitializeApplication();
   Application->ErrorBox = [](const QString&, const QString& text) { qFatal("error box: %s", qPrintable(text)); };
+  TWorkspace::AskDrop = [](const QString&) { return TWorkspace::DropAnswer::Discard; };
   CreateForms();
   ShowMainForm();
   while (MForm->FirstActivationPending()) QApplication::processEvents();
-  if (!PrepareViewer()) qFatal("the viewer shows no picture");
+  if (!PrepareViewer()) qFatal("the workspace shows no picture");
   benchmark::Initialize(&argc, argv);
   quorvel::bench::TimesReporter reporter(PrintRatios);
   benchmark::RunSpecifiedBenchmarks(&reporter);
