@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -577,7 +578,15 @@ class Finder {
 
   FindResult Run();
 
+  /// The (array, variant) pairs judged, in order; the one to draw; the error.
+  const std::vector<std::pair<int, int>>& Jobs() const { return jobs_; }
+  int Chosen() const { return chosen_; }
+  const std::string& Error() const { return error_; }
+  /// The findings of jobs [from, to).
+  std::vector<ArrayFinding> FindRange(std::size_t from, std::size_t to);
+
  private:
+  void PlanJobs();
   ArrayFinding FindFor(int arrayIndex, int variantIndex);
   void Stated(const ArrayDecl& a, int arrayIndex, const ArrayVariant& v, Facts& f, const Elements& e);
   void FromWriterHeader(const ArrayDecl& a, Facts& f);
@@ -616,7 +625,24 @@ class Finder {
   std::vector<WriterHeader> writerHeaders_;
   std::unordered_map<std::string_view, std::size_t> writerHeaderByArray_;  // into writerHeaders_
   std::unordered_map<std::size_t, std::size_t> writerHeaderByComment_;     // comment -> writerHeaders_
+
+  std::vector<std::pair<int, int>> jobs_;  // (array, variant)
+  int chosen_ = -1;
+  std::string error_;
 };
+
+// What an array's finding says of it before any judging: how many elements of how many bits,
+// whether it holds a picture rather than a palette or table, and how many bytes it draws from.
+struct Extent {
+  std::size_t ElementCount = 0;
+  int ElementBits = 8;
+  bool ImageLike = false;
+  bool Xpm = false;
+};
+
+bool IsPaletteLikeName(const std::string& lowerName);
+int XpmValues(const std::string& first, int& w, int& h, int& colours, int& cpp);
+Extent ExtentOf(const ArrayDecl& a, const ArrayVariant* v);
 
 bool IsPaletteName(std::string_view name) {
   const std::string n = Lower(name);
@@ -683,6 +709,7 @@ Finder::Finder(const SourceDeclarations& d, std::string_view text, const FindReq
   for (const WriterHeader& h : writerHeaders_)
     if (auto p = arrayByName_.find(h.Palette); !h.Palette.empty() && p != arrayByName_.end())
       ReadPaletteColours(p->second);
+  PlanJobs();
 }
 
 std::optional<std::int64_t> Finder::Constant(std::string_view name) const {
@@ -1396,8 +1423,7 @@ ArrayFinding Finder::FindFor(int arrayIndex, int variantIndex) {
     out.ElementBits = 8;
     int w = 0, h = 0, colours = 0, cpp = 0;
     const std::string& first = a.Strings[0].Bytes;
-    if (std::sscanf(first.c_str(), "%d %d %d %d", &w, &h, &colours, &cpp) == 4 && w > 0 && h > 0 && colours > 0 &&
-        cpp > 0) {
+    if (XpmValues(first, w, h, colours, cpp)) {
       out.ImageLike = true;
       f.Kind = ImageKind::Xpm;
       f.Width = w, f.Height = h;
@@ -1417,13 +1443,13 @@ ArrayFinding Finder::FindFor(int arrayIndex, int variantIndex) {
     out.Note = "its #if blocks give " + (all > 1000000 ? std::string("more than a million") : std::to_string(all)) +
                " configurations; only the first " + std::to_string(a.Variants.size()) + " are read";
   }
-  Elements e{&v, EffectiveBits(a, v)};
-  out.ElementCount = v.Values.size();
-  out.ElementBits = e.Bits;
+  const Extent extent = ExtentOf(a, &v);
+  Elements e{&v, extent.ElementBits};
+  out.ElementCount = extent.ElementCount;
+  out.ElementBits = extent.ElementBits;
+  out.ImageLike = extent.ImageLike;
   const std::string lname = Lower(a.Name);
-  const bool paletteName = lname.find("cmap") != std::string::npos || lname.find("palette") != std::string::npos ||
-                           EndsWith(lname, "_pal") || lname.find("clut") != std::string::npos;
-  out.ImageLike = v.Values.size() >= 2 && a.NonConstant * 2 < v.Values.size() && !paletteName;
+  const bool paletteName = IsPaletteLikeName(lname);
 
   if (a.NonConstant * 2 >= v.Values.size()) {
     // A table of pointers (image2cpp's allArray) or of macro calls: no pixel values.
@@ -1601,43 +1627,89 @@ void RunEach(std::size_t count, const std::function<void(std::size_t)>& work) {
   for (std::size_t i = 0; i < count; ++i) work(i);
 }
 
-FindResult Finder::Run() {
-  FindResult r;
-  std::vector<std::pair<int, int>> jobs;  // (array, variant)
-  if (req_.Array.empty()) jobs.reserve(d_.Arrays.size());
+bool IsPaletteLikeName(const std::string& lname) {
+  return lname.find("cmap") != std::string::npos || lname.find("palette") != std::string::npos ||
+         EndsWith(lname, "_pal") || lname.find("clut") != std::string::npos;
+}
+
+int XpmValues(const std::string& first, int& w, int& h, int& colours, int& cpp) {
+  return std::sscanf(first.c_str(), "%d %d %d %d", &w, &h, &colours, &cpp) == 4 && w > 0 && h > 0 && colours > 0 &&
+         cpp > 0;
+}
+
+Extent ExtentOf(const ArrayDecl& a, const ArrayVariant* v) {
+  Extent x;
+  if (!a.Strings.empty()) {
+    int w = 0, h = 0, colours = 0, cpp = 0;
+    x.ElementCount = a.Strings.size();
+    x.Xpm = x.ImageLike = XpmValues(a.Strings[0].Bytes, w, h, colours, cpp);
+    return x;
+  }
+  x.ElementCount = v->Values.size();
+  x.ElementBits = EffectiveBits(a, *v);
+  if (a.NonConstant * 2 >= v->Values.size()) return x;  // a table of pointers or macro calls
+  x.ImageLike = v->Values.size() >= 2 && !IsPaletteLikeName(Lower(a.Name));
+  return x;
+}
+
+void Finder::PlanJobs() {
+  if (req_.Array.empty()) jobs_.reserve(d_.Arrays.size());
   for (std::size_t i = 0; i < d_.Arrays.size(); ++i) {
     const ArrayDecl& a = d_.Arrays[i];
     if (!req_.Array.empty() && a.Name != req_.Array) continue;
     const std::size_t variants = a.Strings.empty() ? a.Variants.size() : 1;
     for (std::size_t k = 0; k < variants; ++k) {
       if (a.Strings.empty() && a.Variants[k].Values.empty()) continue;
-      jobs.emplace_back(static_cast<int>(i), static_cast<int>(k));
+      jobs_.emplace_back(static_cast<int>(i), static_cast<int>(k));
     }
   }
-  r.Arrays.resize(jobs.size());
-  RunEach(jobs.size(), [&](std::size_t j) { r.Arrays[j] = FindFor(jobs[j].first, jobs[j].second); });
-  if (!req_.Array.empty() && r.Arrays.empty()) {
-    r.Error = "no array named \"" + req_.Array + "\"";
-    return r;
+  if (!req_.Array.empty() && jobs_.empty()) {
+    error_ = "no array named \"" + req_.Array + "\"";
+    return;
   }
-  // The one to draw: the largest image-like array (by bytes), the first variant of it.
-  std::size_t bestBytes = 0;
-  for (std::size_t i = 0; i < r.Arrays.size(); ++i) {
-    const ArrayFinding& f = r.Arrays[i];
-    if (!f.ImageLike && req_.Array.empty()) continue;
-    std::size_t bytes = f.ElementCount * static_cast<std::size_t>(f.ElementBits / 8);
-    if (f.Candidates.size() && f.Candidates[0].Kind == ImageKind::Xpm) {
+  // The one to draw: the largest image-like array (by bytes), the first variant of it. What
+  // decides it is known before any array is judged, so findings can be handed on as they come.
+  std::vector<std::size_t> bytesOf(jobs_.size());
+  std::vector<bool> imageLike(jobs_.size());
+  for (std::size_t j = 0; j < jobs_.size(); ++j) {
+    const ArrayDecl& a = d_.Arrays[static_cast<std::size_t>(jobs_[j].first)];
+    const Extent x = ExtentOf(a, a.Strings.empty() ? &a.Variants[static_cast<std::size_t>(jobs_[j].second)] : nullptr);
+    std::size_t bytes = x.ElementCount * static_cast<std::size_t>(x.ElementBits / 8);
+    if (x.Xpm) {
       bytes = 0;
-      for (const auto& s : d_.Arrays[static_cast<std::size_t>(f.ArrayIndex)].Strings) bytes += s.Bytes.size();
+      for (const auto& str : a.Strings) bytes += str.Bytes.size();
     }
-    if (r.Chosen < 0 || bytes > bestBytes) r.Chosen = static_cast<int>(i), bestBytes = bytes;
+    bytesOf[j] = bytes;
+    imageLike[j] = x.ImageLike;
   }
-  if (r.Chosen < 0 && !r.Arrays.empty()) {
-    for (std::size_t i = 0; i < r.Arrays.size(); ++i) {
-      const std::size_t bytes = r.Arrays[i].ElementCount * static_cast<std::size_t>(r.Arrays[i].ElementBits / 8);
-      if (r.Chosen < 0 || bytes > bestBytes) r.Chosen = static_cast<int>(i), bestBytes = bytes;
+  std::size_t bestBytes = 0;
+  for (std::size_t j = 0; j < jobs_.size(); ++j) {
+    if (!imageLike[j] && req_.Array.empty()) continue;
+    if (chosen_ < 0 || bytesOf[j] > bestBytes) chosen_ = static_cast<int>(j), bestBytes = bytesOf[j];
+  }
+  if (chosen_ < 0 && !jobs_.empty()) {
+    for (std::size_t j = 0; j < jobs_.size(); ++j) {
+      const ArrayDecl& a = d_.Arrays[static_cast<std::size_t>(jobs_[j].first)];
+      const Extent x =
+          ExtentOf(a, a.Strings.empty() ? &a.Variants[static_cast<std::size_t>(jobs_[j].second)] : nullptr);
+      const std::size_t bytes = x.ElementCount * static_cast<std::size_t>(x.ElementBits / 8);
+      if (chosen_ < 0 || bytes > bestBytes) chosen_ = static_cast<int>(j), bestBytes = bytes;
     }
   }
+}
+
+std::vector<ArrayFinding> Finder::FindRange(std::size_t from, std::size_t to) {
+  std::vector<ArrayFinding> out(to - from);
+  RunEach(out.size(), [&](std::size_t j) { out[j] = FindFor(jobs_[from + j].first, jobs_[from + j].second); });
+  return out;
+}
+
+FindResult Finder::Run() {
+  FindResult r;
+  r.Error = error_;
+  if (!error_.empty()) return r;
+  r.Arrays = FindRange(0, jobs_.size());
+  r.Chosen = chosen_;
   return r;
 }
 
@@ -1645,6 +1717,33 @@ FindResult Finder::Run() {
 
 FindResult FindImages(const SourceDeclarations& decls, std::string_view text, const FindRequest& request) {
   return Finder(decls, text, request).Run();
+}
+
+struct FindingsInOrder::State {
+  FindRequest Request;
+  Finder Found;
+  State(const SourceDeclarations& decls, std::string_view text, FindRequest request)
+      : Request(std::move(request)), Found(decls, text, Request) {}
+};
+
+FindingsInOrder::FindingsInOrder(const SourceDeclarations& decls, std::string_view text, FindRequest request)
+    : state_(std::make_unique<State>(decls, text, std::move(request))) {}
+
+FindingsInOrder::~FindingsInOrder() = default;
+
+std::size_t FindingsInOrder::Count() const { return state_->Found.Jobs().size(); }
+int FindingsInOrder::Chosen() const { return state_->Found.Chosen(); }
+const std::string& FindingsInOrder::Error() const { return state_->Found.Error(); }
+
+void FindingsInOrder::ForEach(const std::function<void(std::size_t index, const ArrayFinding& finding)>& each) const {
+  // Enough arrays a block to keep the processors busy, few enough that a block's candidates
+  // take tens of megabytes.
+  constexpr std::size_t kBlock = 16384;
+  for (std::size_t from = 0; from < Count(); from += kBlock) {
+    const std::size_t to = std::min(Count(), from + kBlock);
+    const std::vector<ArrayFinding> block = state_->Found.FindRange(from, to);
+    for (std::size_t i = 0; i < block.size(); ++i) each(from + i, block[i]);
+  }
 }
 
 DecodeResult DecodeCandidate(const SourceDeclarations& decls, const ArrayFinding& finding, const ImageCandidate& c) {
