@@ -676,11 +676,8 @@ Finder::Finder(const SourceDeclarations& d, std::string_view text, const FindReq
   std::sort(commentsByOffset_.begin(), commentsByOffset_.end(),
             [&](std::size_t x, std::size_t y) { return d_.Comments[x].Offset < d_.Comments[y].Offset; });
 
-  for (std::size_t i = 0; i < d_.Arrays.size(); ++i) {
-    const ArrayDecl& a = d_.Arrays[i];
-    arrayByName_.try_emplace(a.Name, i);
-    if (IsPaletteName(a.Name)) paletteArrays_.push_back(i);
-  }
+  for (std::size_t i = 0; i < d_.Arrays.size(); ++i)
+    if (IsPaletteName(d_.Arrays[i].Name)) paletteArrays_.push_back(i);
   for (std::size_t i = 0; i < d_.Structs.size(); ++i) {
     for (const StructField& x : d_.Structs[i].Fields) {
       if (!x.Identifier.empty()) {
@@ -703,6 +700,10 @@ Finder::Finder(const SourceDeclarations& d, std::string_view text, const FindReq
     writerHeaders_.push_back(std::move(*h));
   }
   for (std::size_t i = 0; i < writerHeaders_.size(); ++i) writerHeaderByArray_.try_emplace(writerHeaders_[i].Array, i);
+  // Arrays are looked up by name only for the palettes writer headers name: a source of a
+  // million arrays and no such header builds no index of a million names.
+  if (!writerHeaders_.empty())
+    for (std::size_t i = 0; i < d_.Arrays.size(); ++i) arrayByName_.try_emplace(d_.Arrays[i].Name, i);
   // Every palette an array may take, read now: judging the arrays then changes nothing shared,
   // and arrays can be judged on several threads at once.
   for (const std::size_t index : paletteArrays_) ReadPaletteColours(index);
@@ -924,6 +925,7 @@ void Finder::FromNames(const ArrayDecl& a, Facts& f) {
     std::vector<std::size_t> matches;
     static const std::vector<std::string> kPlain{""};
     for (const std::string& stem : pass == 0 ? stems : kPlain) {
+      if (namedByPrefix_.empty()) break;  // no define or constant: nothing to hash the stems for
       auto it = namedByPrefix_.find(stem);
       if (it != namedByPrefix_.end()) matches.insert(matches.end(), it->second.begin(), it->second.end());
     }
@@ -1127,6 +1129,7 @@ bool Finder::PaletteArray(const ArrayDecl& a, Facts& f) {
 }
 
 void Finder::FromWriterHeader(const ArrayDecl& a, Facts& f) {
+  if (writerHeaderByArray_.empty()) return;
   auto it = writerHeaderByArray_.find(a.Name);
   if (it == writerHeaderByArray_.end()) return;
   const WriterHeader& h = writerHeaders_[it->second];
@@ -1152,9 +1155,12 @@ void Finder::Stated(const ArrayDecl& a, int arrayIndex, const ArrayVariant& v, F
   FromWriterHeader(a, f);
   // The structs that name the array (by identifier or as a nested field), each once, in order.
   std::vector<std::size_t> structs;
-  if (auto it = structsByIdentifier_.find(a.Name); it != structsByIdentifier_.end()) structs = it->second;
-  if (auto it = structsByArray_.find(arrayIndex); it != structsByArray_.end())
-    structs.insert(structs.end(), it->second.begin(), it->second.end());
+  // Most sources of many arrays have no structs: then no name is hashed for them.
+  if (!structsByIdentifier_.empty())
+    if (auto it = structsByIdentifier_.find(a.Name); it != structsByIdentifier_.end()) structs = it->second;
+  if (!structsByArray_.empty())
+    if (auto it = structsByArray_.find(arrayIndex); it != structsByArray_.end())
+      structs.insert(structs.end(), it->second.begin(), it->second.end());
   std::sort(structs.begin(), structs.end());
   structs.erase(std::unique(structs.begin(), structs.end()), structs.end());
   for (const std::size_t s : structs) FromDescriptor(d_.Structs[s], a, v, f);
@@ -1362,15 +1368,23 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
     out.Problem = "size not found: the values look like noise in every format and width tried";
   } else if (!f.Width && !f.Height && !guesses.empty() && (guesses[0].Width < 2 || guesses[0].Height < 2)) {
     // Only a strip one pixel wide or high fits: that is no size found, whatever the pixels say.
-    out.Problem = "size not found: " + std::to_string(e.Variant->Values.size()) + " elements of " +
-                  std::to_string(e.Bits) + " bits fit no picture of 2 x 2 pixels or more";
+    out.Problem.append("size not found: ")
+        .append(std::to_string(e.Variant->Values.size()))
+        .append(" elements of ")
+        .append(std::to_string(e.Bits))
+        .append(" bits fit no picture of 2 x 2 pixels or more");
   }
   const double second = guesses.size() > 1 ? guesses[1].Roughness : 1.0;
   out.Candidates.reserve(out.Candidates.size() + std::min<std::size_t>(guesses.size(), 5));
-  const std::string inferredFrom = "inferred: " + std::to_string(e.Variant->Values.size()) + " elements of " +
-                                   std::to_string(e.Bits) + " bits, " +
-                                   (guesses.size() == 1 && f.Width && f.Height ? "the only format that fills the size"
-                                                                               : "neighbouring pixels most alike");
+  // Appended in place, as the problem above: these are made for every array of a source.
+  std::string inferredFrom;
+  inferredFrom.append("inferred: ")
+      .append(std::to_string(e.Variant->Values.size()))
+      .append(" elements of ")
+      .append(std::to_string(e.Bits))
+      .append(" bits, ")
+      .append(guesses.size() == 1 && f.Width && f.Height ? "the only format that fills the size"
+                                                         : "neighbouring pixels most alike");
   const std::string why =
       !f.Width && !f.Height ? "inferred: rows most alike at this width" : "inferred from the element count";
   for (std::size_t i = 0; i < guesses.size() && i < 5; ++i) {
