@@ -327,12 +327,22 @@ TEST_P(ListPrinting, AsFoundIsWhatTheWholeResultGives) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, ListPrinting,
-                         ::testing::Values(ListPrintCase{"no_arrays", "int x;\n", "none.c"},
-                                           ListPrintCase{"descriptor_and_palette", kLvgl, "dot.c"},
-                                           ListPrintCase{"source_name_no_utf8", kLvgl, "dir/\xff\xfe.c"},
-                                           ListPrintCase{"quotes_and_newline_in_name", kLvgl, "a \"b\"\nc.c"},
-                                           ListPrintCase{"more_arrays_than_a_block", ManySmallArrays(17000), "many.c"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ListPrinting,
+    ::testing::Values(ListPrintCase{"no_arrays", "int x;\n", "none.c"},
+                      ListPrintCase{"descriptor_and_palette", kLvgl, "dot.c"},
+                      ListPrintCase{"source_name_no_utf8", kLvgl, "dir/\xff\xfe.c"},
+                      ListPrintCase{"quotes_and_newline_in_name", kLvgl, "a \"b\"\nc.c"},
+                      ListPrintCase{
+                          "xpm_container_refusal_and_variants",
+                          "/* XPM */\nstatic char *dot[] = {\n\"2 1 2 1 \",\n\"r c #FF0000\",\n"
+                          "\"g c #00FF00\",\n\"rg\"\n};\n"
+                          "static const unsigned char logo_rle_pixel_data[] = {1,2,3,4,5,6};\n"
+                          "const unsigned char icon_png[] = {0x89,0x50,0x4e,0x47,0x0d,0x0a,0x1a,0x0a,0,0,0,"
+                          "13,0x49,0x48,0x44,0x52,0,0,0,2,0,0,0,1,8,6,0,0,0,1,2,3,4};\n"
+                          "const unsigned char m[] = {\n#if A\n1,2,\n#endif\n#if B\n3,4,\n#endif\n6,7,8,9};\n",
+                          "kinds.c"},
+                      ListPrintCase{"more_arrays_than_a_block", ManySmallArrays(17000), "many.c"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
