@@ -34,10 +34,6 @@ std::string TypeOf(const csource::ArrayDecl& a) {
   return t;
 }
 
-}  // namespace
-
-namespace {
-
 void PrintArrayLine(std::ostream& out, const csource::SourceDeclarations& decls, const pixels::ArrayFinding& f,
                     bool chosen) {
   const csource::ArrayDecl& a = decls.Arrays[static_cast<std::size_t>(f.ArrayIndex)];

@@ -619,7 +619,7 @@ class Finder {
   std::unordered_map<std::size_t, std::vector<Rgba>> paletteColours_;
   std::unordered_map<std::string_view, std::vector<std::size_t>> structsByIdentifier_;
   std::unordered_map<int, std::vector<std::size_t>> structsByArray_;
-  std::unordered_map<std::string_view, std::size_t> arrayByName_;  // the first of a name
+  std::unordered_map<std::string_view, std::size_t> arrayByName_;  // the first of a name, for writer headers
   std::unordered_map<std::string_view, std::int64_t> scalarConstants_;
   std::unordered_map<std::string_view, std::optional<std::int64_t>> defineConstants_;
   std::vector<WriterHeader> writerHeaders_;
@@ -632,7 +632,7 @@ class Finder {
 };
 
 // What an array's finding says of it before any judging: how many elements of how many bits,
-// whether it holds a picture rather than a palette or table, and how many bytes it draws from.
+// whether it holds a picture rather than a palette or a table, whether it is an XPM picture.
 struct Extent {
   std::size_t ElementCount = 0;
   int ElementBits = 8;
@@ -641,7 +641,7 @@ struct Extent {
 };
 
 bool IsPaletteLikeName(const std::string& lowerName);
-int XpmValues(const std::string& first, int& w, int& h, int& colours, int& cpp);
+bool XpmValues(const std::string& first, int& w, int& h, int& colours, int& cpp);
 Extent ExtentOf(const ArrayDecl& a, const ArrayVariant* v);
 
 bool IsPaletteName(std::string_view name) {
@@ -1646,7 +1646,7 @@ bool IsPaletteLikeName(const std::string& lname) {
          EndsWith(lname, "_pal") || lname.find("clut") != std::string::npos;
 }
 
-int XpmValues(const std::string& first, int& w, int& h, int& colours, int& cpp) {
+bool XpmValues(const std::string& first, int& w, int& h, int& colours, int& cpp) {
   return std::sscanf(first.c_str(), "%d %d %d %d", &w, &h, &colours, &cpp) == 4 && w > 0 && h > 0 && colours > 0 &&
          cpp > 0;
 }
