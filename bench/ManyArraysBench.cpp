@@ -4,6 +4,7 @@
 // for each, from 10,000 arrays up to a million (41 MB). The time per array is the figure
 // to watch: it stays flat when the work grows linearly with the arrays.
 //   build/test/bench/many_arrays_bench
+// BM_ManySmallArraysInOrder makes the findings as --list does, a block at a time.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -78,6 +79,29 @@ BENCHMARK(BM_ManySmallArrays)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// The same findings as --list makes them: a block of arrays at a time, each block handed on
+// and dropped, so that memory holds the declarations and one block rather than every finding.
+void BM_ManySmallArraysInOrder(benchmark::State& state) {
+  const std::size_t count = static_cast<std::size_t>(state.range(0));
+  const std::string text = ManyArrays(count);
+  double cpu = 0;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    const double t0 = CpuNow();
+    const csource::SourceDeclarations decls = csource::ReadCSource(text);
+    const pixels::FindingsInOrder findings(decls, text, {});
+    found = 0;
+    findings.ForEach([&](std::size_t, const pixels::ArrayFinding& f) { found += !f.Candidates.empty(); });
+    cpu += CpuNow() - t0;
+    benchmark::DoNotOptimize(found);
+  }
+  if (found != count) state.SkipWithError("not every array was found");
+  const double n = static_cast<double>(state.iterations());
+  state.counters["cpu_s"] = cpu / n;
+  state.counters["us_per_array"] = cpu / n / static_cast<double>(count) * 1e6;
+}
+BENCHMARK(BM_ManySmallArraysInOrder)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

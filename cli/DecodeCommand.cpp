@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DecodeCommand.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -23,12 +24,6 @@ namespace quorvel {
 namespace {
 
 constexpr const char* kProgram = "quorvel-convert";
-
-std::string Confidence(double c) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%.2f", c);
-  return buf;
-}
 
 // Writes one file; false (with the message on err) when it could not be created or written.
 bool WriteOut(const std::string& fileName, const std::function<void(ByteSink&)>& write, std::ostream& err) {
@@ -62,25 +57,34 @@ std::string FileNameOf(const std::string& arrayName) {
 }  // namespace
 
 std::string DescribeCandidate(const pixels::ImageCandidate& c) {
+  // Appended in place: --list describes a candidate or more for every array of sources holding
+  // a million of them.
   std::string s;
   if (c.Kind == pixels::ImageKind::Refused) return "refused: " + c.Refusal;
+  s.reserve(64 + c.FormatFrom.size() + c.SizeFrom.size() + c.StrideFrom.size() + c.PaletteFrom.size());
   if (c.Kind == pixels::ImageKind::Container && c.Container)
-    s = std::string(c.Container->Name) + " file";
+    s.append(c.Container->Name).append(" file");
   else if (c.Kind == pixels::ImageKind::GimpHeader)
     s = "gimp-header";
   else if (c.Kind == pixels::ImageKind::Xpm)
     s = "xpm";
   else
-    s = c.Layout.Format ? std::string(c.Layout.Format->Name) : "?";
-  if (c.Layout.Width > 0 && c.Layout.Height > 0)
-    s += " " + std::to_string(c.Layout.Width) + "x" + std::to_string(c.Layout.Height);
-  if (c.Layout.StrideBytes > 0) s += " stride " + std::to_string(c.Layout.StrideBytes);
-  if (c.Layout.OffsetBytes > 0) s += " offset " + std::to_string(c.Layout.OffsetBytes);
-  s += "  (format: " + (c.FormatFrom.empty() ? std::string("-") : c.FormatFrom);
-  s += "; size: " + (c.SizeFrom.empty() ? std::string("-") : c.SizeFrom);
-  if (!c.StrideFrom.empty()) s += "; stride: " + c.StrideFrom;
-  if (!c.PaletteFrom.empty()) s += "; palette: " + c.PaletteFrom;
-  s += ")  confidence " + Confidence(c.Confidence);
+    s.append(c.Layout.Format ? std::string_view(c.Layout.Format->Name) : std::string_view("?"));
+  char number[24];
+  const auto append = [&](std::string_view before, auto value) {
+    s.append(before);
+    s.append(number, std::to_chars(number, number + sizeof number, value).ptr);
+  };
+  if (c.Layout.Width > 0 && c.Layout.Height > 0) append(" ", c.Layout.Width), append("x", c.Layout.Height);
+  if (c.Layout.StrideBytes > 0) append(" stride ", c.Layout.StrideBytes);
+  if (c.Layout.OffsetBytes > 0) append(" offset ", c.Layout.OffsetBytes);
+  s.append("  (format: ").append(c.FormatFrom.empty() ? std::string_view("-") : std::string_view(c.FormatFrom));
+  s.append("; size: ").append(c.SizeFrom.empty() ? std::string_view("-") : std::string_view(c.SizeFrom));
+  if (!c.StrideFrom.empty()) s.append("; stride: ").append(c.StrideFrom);
+  if (!c.PaletteFrom.empty()) s.append("; palette: ").append(c.PaletteFrom);
+  s.append(")  confidence ");
+  // As printf's "%.2f" in the C locale, without its cost.
+  s.append(number, std::to_chars(number, number + sizeof number, c.Confidence, std::chars_format::fixed, 2).ptr);
   return s;
 }
 
@@ -129,18 +133,25 @@ int RunDecodeRequest(const std::vector<std::string>& args, std::istream& in, std
     request.Width = o.Width;
     request.Height = o.Height;
     request.StrideBytes = o.StrideBytes;
-    const pixels::FindResult found = pixels::FindImages(decls, text, request);
-    if (!found.Error.empty()) {
-      err << kProgram << ": " << found.Error << '\n';
-      return ConvertNothingDrawn;
-    }
-    if (o.Command == DecodeOptions::Mode::List)
+    if (o.Command == DecodeOptions::Mode::List) {
+      // Printed as found: a million arrays' findings held at once would take gigabytes.
+      const pixels::FindingsInOrder found(decls, text, request);
+      if (!found.Error().empty()) {
+        err << kProgram << ": " << found.Error() << '\n';
+        return ConvertNothingDrawn;
+      }
       return WriteText(out, err, [&](std::ostream& stream) {
         if (o.Json)
           PrintArrayJson(stream, o.Source, decls, found);
         else
           PrintArrayList(stream, decls, found);
       });
+    }
+    const pixels::FindResult found = pixels::FindImages(decls, text, request);
+    if (!found.Error.empty()) {
+      err << kProgram << ": " << found.Error << '\n';
+      return ConvertNothingDrawn;
+    }
     if (found.Chosen < 0) {
       err << kProgram << ": no array in " << InputName(o.Source) << '\n';
       return ConvertNothingDrawn;

@@ -17,4 +17,9 @@ void PrintArrayList(std::ostream& out, const csource::SourceDeclarations& decls,
 void PrintArrayJson(std::ostream& out, std::string_view source, const csource::SourceDeclarations& decls,
                     const pixels::FindResult& found);
 
+/// Both as the findings come, for sources of more arrays than their findings' memory allows.
+void PrintArrayList(std::ostream& out, const csource::SourceDeclarations& decls, const pixels::FindingsInOrder& found);
+void PrintArrayJson(std::ostream& out, std::string_view source, const csource::SourceDeclarations& decls,
+                    const pixels::FindingsInOrder& found);
+
 }  // namespace quorvel

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -577,7 +578,15 @@ class Finder {
 
   FindResult Run();
 
+  /// The (array, variant) pairs judged, in order; the one to draw; the error.
+  const std::vector<std::pair<int, int>>& Jobs() const { return jobs_; }
+  int Chosen() const { return chosen_; }
+  const std::string& Error() const { return error_; }
+  /// The findings of jobs [from, to).
+  std::vector<ArrayFinding> FindRange(std::size_t from, std::size_t to);
+
  private:
+  void PlanJobs();
   ArrayFinding FindFor(int arrayIndex, int variantIndex);
   void Stated(const ArrayDecl& a, int arrayIndex, const ArrayVariant& v, Facts& f, const Elements& e);
   void FromWriterHeader(const ArrayDecl& a, Facts& f);
@@ -610,13 +619,30 @@ class Finder {
   std::unordered_map<std::size_t, std::vector<Rgba>> paletteColours_;
   std::unordered_map<std::string_view, std::vector<std::size_t>> structsByIdentifier_;
   std::unordered_map<int, std::vector<std::size_t>> structsByArray_;
-  std::unordered_map<std::string_view, std::size_t> arrayByName_;  // the first of a name
+  std::unordered_map<std::string_view, std::size_t> arrayByName_;  // the first of a name, for writer headers
   std::unordered_map<std::string_view, std::int64_t> scalarConstants_;
   std::unordered_map<std::string_view, std::optional<std::int64_t>> defineConstants_;
   std::vector<WriterHeader> writerHeaders_;
   std::unordered_map<std::string_view, std::size_t> writerHeaderByArray_;  // into writerHeaders_
   std::unordered_map<std::size_t, std::size_t> writerHeaderByComment_;     // comment -> writerHeaders_
+
+  std::vector<std::pair<int, int>> jobs_;  // (array, variant)
+  int chosen_ = -1;
+  std::string error_;
 };
+
+// What an array's finding says of it before any judging: how many elements of how many bits,
+// whether it holds a picture rather than a palette or a table, whether it is an XPM picture.
+struct Extent {
+  std::size_t ElementCount = 0;
+  int ElementBits = 8;
+  bool ImageLike = false;
+  bool Xpm = false;
+};
+
+bool IsPaletteLikeName(const std::string& lowerName);
+bool XpmValues(const std::string& first, int& w, int& h, int& colours, int& cpp);
+Extent ExtentOf(const ArrayDecl& a, const ArrayVariant* v);
 
 bool IsPaletteName(std::string_view name) {
   const std::string n = Lower(name);
@@ -650,11 +676,8 @@ Finder::Finder(const SourceDeclarations& d, std::string_view text, const FindReq
   std::sort(commentsByOffset_.begin(), commentsByOffset_.end(),
             [&](std::size_t x, std::size_t y) { return d_.Comments[x].Offset < d_.Comments[y].Offset; });
 
-  for (std::size_t i = 0; i < d_.Arrays.size(); ++i) {
-    const ArrayDecl& a = d_.Arrays[i];
-    arrayByName_.try_emplace(a.Name, i);
-    if (IsPaletteName(a.Name)) paletteArrays_.push_back(i);
-  }
+  for (std::size_t i = 0; i < d_.Arrays.size(); ++i)
+    if (IsPaletteName(d_.Arrays[i].Name)) paletteArrays_.push_back(i);
   for (std::size_t i = 0; i < d_.Structs.size(); ++i) {
     for (const StructField& x : d_.Structs[i].Fields) {
       if (!x.Identifier.empty()) {
@@ -677,12 +700,17 @@ Finder::Finder(const SourceDeclarations& d, std::string_view text, const FindReq
     writerHeaders_.push_back(std::move(*h));
   }
   for (std::size_t i = 0; i < writerHeaders_.size(); ++i) writerHeaderByArray_.try_emplace(writerHeaders_[i].Array, i);
+  // Arrays are looked up by name only for the palettes writer headers name: a source of a
+  // million arrays and no such header builds no index of a million names.
+  if (!writerHeaders_.empty())
+    for (std::size_t i = 0; i < d_.Arrays.size(); ++i) arrayByName_.try_emplace(d_.Arrays[i].Name, i);
   // Every palette an array may take, read now: judging the arrays then changes nothing shared,
   // and arrays can be judged on several threads at once.
   for (const std::size_t index : paletteArrays_) ReadPaletteColours(index);
   for (const WriterHeader& h : writerHeaders_)
     if (auto p = arrayByName_.find(h.Palette); !h.Palette.empty() && p != arrayByName_.end())
       ReadPaletteColours(p->second);
+  PlanJobs();
 }
 
 std::optional<std::int64_t> Finder::Constant(std::string_view name) const {
@@ -897,6 +925,7 @@ void Finder::FromNames(const ArrayDecl& a, Facts& f) {
     std::vector<std::size_t> matches;
     static const std::vector<std::string> kPlain{""};
     for (const std::string& stem : pass == 0 ? stems : kPlain) {
+      if (namedByPrefix_.empty()) break;  // no define or constant: nothing to hash the stems for
       auto it = namedByPrefix_.find(stem);
       if (it != namedByPrefix_.end()) matches.insert(matches.end(), it->second.begin(), it->second.end());
     }
@@ -1100,6 +1129,7 @@ bool Finder::PaletteArray(const ArrayDecl& a, Facts& f) {
 }
 
 void Finder::FromWriterHeader(const ArrayDecl& a, Facts& f) {
+  if (writerHeaderByArray_.empty()) return;
   auto it = writerHeaderByArray_.find(a.Name);
   if (it == writerHeaderByArray_.end()) return;
   const WriterHeader& h = writerHeaders_[it->second];
@@ -1125,9 +1155,12 @@ void Finder::Stated(const ArrayDecl& a, int arrayIndex, const ArrayVariant& v, F
   FromWriterHeader(a, f);
   // The structs that name the array (by identifier or as a nested field), each once, in order.
   std::vector<std::size_t> structs;
-  if (auto it = structsByIdentifier_.find(a.Name); it != structsByIdentifier_.end()) structs = it->second;
-  if (auto it = structsByArray_.find(arrayIndex); it != structsByArray_.end())
-    structs.insert(structs.end(), it->second.begin(), it->second.end());
+  // Most sources of many arrays have no structs: then no name is hashed for them.
+  if (!structsByIdentifier_.empty())
+    if (auto it = structsByIdentifier_.find(a.Name); it != structsByIdentifier_.end()) structs = it->second;
+  if (!structsByArray_.empty())
+    if (auto it = structsByArray_.find(arrayIndex); it != structsByArray_.end())
+      structs.insert(structs.end(), it->second.begin(), it->second.end());
   std::sort(structs.begin(), structs.end());
   structs.erase(std::unique(structs.begin(), structs.end()), structs.end());
   for (const std::size_t s : structs) FromDescriptor(d_.Structs[s], a, v, f);
@@ -1335,15 +1368,23 @@ void Finder::Infer(const Elements& e, Facts& f, ArrayFinding& out) {
     out.Problem = "size not found: the values look like noise in every format and width tried";
   } else if (!f.Width && !f.Height && !guesses.empty() && (guesses[0].Width < 2 || guesses[0].Height < 2)) {
     // Only a strip one pixel wide or high fits: that is no size found, whatever the pixels say.
-    out.Problem = "size not found: " + std::to_string(e.Variant->Values.size()) + " elements of " +
-                  std::to_string(e.Bits) + " bits fit no picture of 2 x 2 pixels or more";
+    out.Problem.append("size not found: ")
+        .append(std::to_string(e.Variant->Values.size()))
+        .append(" elements of ")
+        .append(std::to_string(e.Bits))
+        .append(" bits fit no picture of 2 x 2 pixels or more");
   }
   const double second = guesses.size() > 1 ? guesses[1].Roughness : 1.0;
   out.Candidates.reserve(out.Candidates.size() + std::min<std::size_t>(guesses.size(), 5));
-  const std::string inferredFrom = "inferred: " + std::to_string(e.Variant->Values.size()) + " elements of " +
-                                   std::to_string(e.Bits) + " bits, " +
-                                   (guesses.size() == 1 && f.Width && f.Height ? "the only format that fills the size"
-                                                                               : "neighbouring pixels most alike");
+  // Appended in place, as the problem above: these are made for every array of a source.
+  std::string inferredFrom;
+  inferredFrom.append("inferred: ")
+      .append(std::to_string(e.Variant->Values.size()))
+      .append(" elements of ")
+      .append(std::to_string(e.Bits))
+      .append(" bits, ")
+      .append(guesses.size() == 1 && f.Width && f.Height ? "the only format that fills the size"
+                                                         : "neighbouring pixels most alike");
   const std::string why =
       !f.Width && !f.Height ? "inferred: rows most alike at this width" : "inferred from the element count";
   for (std::size_t i = 0; i < guesses.size() && i < 5; ++i) {
@@ -1396,8 +1437,7 @@ ArrayFinding Finder::FindFor(int arrayIndex, int variantIndex) {
     out.ElementBits = 8;
     int w = 0, h = 0, colours = 0, cpp = 0;
     const std::string& first = a.Strings[0].Bytes;
-    if (std::sscanf(first.c_str(), "%d %d %d %d", &w, &h, &colours, &cpp) == 4 && w > 0 && h > 0 && colours > 0 &&
-        cpp > 0) {
+    if (XpmValues(first, w, h, colours, cpp)) {
       out.ImageLike = true;
       f.Kind = ImageKind::Xpm;
       f.Width = w, f.Height = h;
@@ -1417,13 +1457,13 @@ ArrayFinding Finder::FindFor(int arrayIndex, int variantIndex) {
     out.Note = "its #if blocks give " + (all > 1000000 ? std::string("more than a million") : std::to_string(all)) +
                " configurations; only the first " + std::to_string(a.Variants.size()) + " are read";
   }
-  Elements e{&v, EffectiveBits(a, v)};
-  out.ElementCount = v.Values.size();
-  out.ElementBits = e.Bits;
+  const Extent extent = ExtentOf(a, &v);
+  Elements e{&v, extent.ElementBits};
+  out.ElementCount = extent.ElementCount;
+  out.ElementBits = extent.ElementBits;
+  out.ImageLike = extent.ImageLike;
   const std::string lname = Lower(a.Name);
-  const bool paletteName = lname.find("cmap") != std::string::npos || lname.find("palette") != std::string::npos ||
-                           EndsWith(lname, "_pal") || lname.find("clut") != std::string::npos;
-  out.ImageLike = v.Values.size() >= 2 && a.NonConstant * 2 < v.Values.size() && !paletteName;
+  const bool paletteName = IsPaletteLikeName(lname);
 
   if (a.NonConstant * 2 >= v.Values.size()) {
     // A table of pointers (image2cpp's allArray) or of macro calls: no pixel values.
@@ -1601,43 +1641,89 @@ void RunEach(std::size_t count, const std::function<void(std::size_t)>& work) {
   for (std::size_t i = 0; i < count; ++i) work(i);
 }
 
-FindResult Finder::Run() {
-  FindResult r;
-  std::vector<std::pair<int, int>> jobs;  // (array, variant)
-  if (req_.Array.empty()) jobs.reserve(d_.Arrays.size());
+bool IsPaletteLikeName(const std::string& lname) {
+  return lname.find("cmap") != std::string::npos || lname.find("palette") != std::string::npos ||
+         EndsWith(lname, "_pal") || lname.find("clut") != std::string::npos;
+}
+
+bool XpmValues(const std::string& first, int& w, int& h, int& colours, int& cpp) {
+  return std::sscanf(first.c_str(), "%d %d %d %d", &w, &h, &colours, &cpp) == 4 && w > 0 && h > 0 && colours > 0 &&
+         cpp > 0;
+}
+
+Extent ExtentOf(const ArrayDecl& a, const ArrayVariant* v) {
+  Extent x;
+  if (!a.Strings.empty()) {
+    int w = 0, h = 0, colours = 0, cpp = 0;
+    x.ElementCount = a.Strings.size();
+    x.Xpm = x.ImageLike = XpmValues(a.Strings[0].Bytes, w, h, colours, cpp);
+    return x;
+  }
+  x.ElementCount = v->Values.size();
+  x.ElementBits = EffectiveBits(a, *v);
+  if (a.NonConstant * 2 >= v->Values.size()) return x;  // a table of pointers or macro calls
+  x.ImageLike = v->Values.size() >= 2 && !IsPaletteLikeName(Lower(a.Name));
+  return x;
+}
+
+void Finder::PlanJobs() {
+  if (req_.Array.empty()) jobs_.reserve(d_.Arrays.size());
   for (std::size_t i = 0; i < d_.Arrays.size(); ++i) {
     const ArrayDecl& a = d_.Arrays[i];
     if (!req_.Array.empty() && a.Name != req_.Array) continue;
     const std::size_t variants = a.Strings.empty() ? a.Variants.size() : 1;
     for (std::size_t k = 0; k < variants; ++k) {
       if (a.Strings.empty() && a.Variants[k].Values.empty()) continue;
-      jobs.emplace_back(static_cast<int>(i), static_cast<int>(k));
+      jobs_.emplace_back(static_cast<int>(i), static_cast<int>(k));
     }
   }
-  r.Arrays.resize(jobs.size());
-  RunEach(jobs.size(), [&](std::size_t j) { r.Arrays[j] = FindFor(jobs[j].first, jobs[j].second); });
-  if (!req_.Array.empty() && r.Arrays.empty()) {
-    r.Error = "no array named \"" + req_.Array + "\"";
-    return r;
+  if (!req_.Array.empty() && jobs_.empty()) {
+    error_ = "no array named \"" + req_.Array + "\"";
+    return;
   }
-  // The one to draw: the largest image-like array (by bytes), the first variant of it.
-  std::size_t bestBytes = 0;
-  for (std::size_t i = 0; i < r.Arrays.size(); ++i) {
-    const ArrayFinding& f = r.Arrays[i];
-    if (!f.ImageLike && req_.Array.empty()) continue;
-    std::size_t bytes = f.ElementCount * static_cast<std::size_t>(f.ElementBits / 8);
-    if (f.Candidates.size() && f.Candidates[0].Kind == ImageKind::Xpm) {
+  // The one to draw: the largest image-like array (by bytes), the first variant of it. What
+  // decides it is known before any array is judged, so findings can be handed on as they come.
+  std::vector<std::size_t> bytesOf(jobs_.size());
+  std::vector<bool> imageLike(jobs_.size());
+  for (std::size_t j = 0; j < jobs_.size(); ++j) {
+    const ArrayDecl& a = d_.Arrays[static_cast<std::size_t>(jobs_[j].first)];
+    const Extent x = ExtentOf(a, a.Strings.empty() ? &a.Variants[static_cast<std::size_t>(jobs_[j].second)] : nullptr);
+    std::size_t bytes = x.ElementCount * static_cast<std::size_t>(x.ElementBits / 8);
+    if (x.Xpm) {
       bytes = 0;
-      for (const auto& s : d_.Arrays[static_cast<std::size_t>(f.ArrayIndex)].Strings) bytes += s.Bytes.size();
+      for (const auto& str : a.Strings) bytes += str.Bytes.size();
     }
-    if (r.Chosen < 0 || bytes > bestBytes) r.Chosen = static_cast<int>(i), bestBytes = bytes;
+    bytesOf[j] = bytes;
+    imageLike[j] = x.ImageLike;
   }
-  if (r.Chosen < 0 && !r.Arrays.empty()) {
-    for (std::size_t i = 0; i < r.Arrays.size(); ++i) {
-      const std::size_t bytes = r.Arrays[i].ElementCount * static_cast<std::size_t>(r.Arrays[i].ElementBits / 8);
-      if (r.Chosen < 0 || bytes > bestBytes) r.Chosen = static_cast<int>(i), bestBytes = bytes;
+  std::size_t bestBytes = 0;
+  for (std::size_t j = 0; j < jobs_.size(); ++j) {
+    if (!imageLike[j] && req_.Array.empty()) continue;
+    if (chosen_ < 0 || bytesOf[j] > bestBytes) chosen_ = static_cast<int>(j), bestBytes = bytesOf[j];
+  }
+  if (chosen_ < 0 && !jobs_.empty()) {
+    for (std::size_t j = 0; j < jobs_.size(); ++j) {
+      const ArrayDecl& a = d_.Arrays[static_cast<std::size_t>(jobs_[j].first)];
+      const Extent x =
+          ExtentOf(a, a.Strings.empty() ? &a.Variants[static_cast<std::size_t>(jobs_[j].second)] : nullptr);
+      const std::size_t bytes = x.ElementCount * static_cast<std::size_t>(x.ElementBits / 8);
+      if (chosen_ < 0 || bytes > bestBytes) chosen_ = static_cast<int>(j), bestBytes = bytes;
     }
   }
+}
+
+std::vector<ArrayFinding> Finder::FindRange(std::size_t from, std::size_t to) {
+  std::vector<ArrayFinding> out(to - from);
+  RunEach(out.size(), [&](std::size_t j) { out[j] = FindFor(jobs_[from + j].first, jobs_[from + j].second); });
+  return out;
+}
+
+FindResult Finder::Run() {
+  FindResult r;
+  r.Error = error_;
+  if (!error_.empty()) return r;
+  r.Arrays = FindRange(0, jobs_.size());
+  r.Chosen = chosen_;
   return r;
 }
 
@@ -1645,6 +1731,33 @@ FindResult Finder::Run() {
 
 FindResult FindImages(const SourceDeclarations& decls, std::string_view text, const FindRequest& request) {
   return Finder(decls, text, request).Run();
+}
+
+struct FindingsInOrder::State {
+  FindRequest Request;
+  Finder Found;
+  State(const SourceDeclarations& decls, std::string_view text, FindRequest request)
+      : Request(std::move(request)), Found(decls, text, Request) {}
+};
+
+FindingsInOrder::FindingsInOrder(const SourceDeclarations& decls, std::string_view text, FindRequest request)
+    : state_(std::make_unique<State>(decls, text, std::move(request))) {}
+
+FindingsInOrder::~FindingsInOrder() = default;
+
+std::size_t FindingsInOrder::Count() const { return state_->Found.Jobs().size(); }
+int FindingsInOrder::Chosen() const { return state_->Found.Chosen(); }
+const std::string& FindingsInOrder::Error() const { return state_->Found.Error(); }
+
+void FindingsInOrder::ForEach(const std::function<void(std::size_t index, const ArrayFinding& finding)>& each) const {
+  // Enough arrays a block to keep the processors busy, few enough that a block's candidates
+  // take tens of megabytes.
+  constexpr std::size_t kBlock = 16384;
+  for (std::size_t from = 0; from < Count(); from += kBlock) {
+    const std::size_t to = std::min(Count(), from + kBlock);
+    const std::vector<ArrayFinding> block = state_->Found.FindRange(from, to);
+    for (std::size_t i = 0; i < block.size(); ++i) each(from + i, block[i]);
+  }
 }
 
 DecodeResult DecodeCandidate(const SourceDeclarations& decls, const ArrayFinding& finding, const ImageCandidate& c) {

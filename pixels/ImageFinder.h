@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,6 +72,30 @@ struct FindResult {
 /// bound expressions, then inference from the element count and how alike neighbouring pixels
 /// and rows are. text is the source the declarations were read from (for comments).
 FindResult FindImages(const csource::SourceDeclarations& decls, std::string_view text, const FindRequest& request);
+
+/// FindImages for a source too large to hold every finding at once (a million small arrays
+/// hold gigabytes of candidates): the array to draw and the error are known at once, the
+/// findings are made a block at a time and handed on in order, each gone once handed on.
+class FindingsInOrder {
+ public:
+  /// decls and text must outlive this object.
+  FindingsInOrder(const csource::SourceDeclarations& decls, std::string_view text, FindRequest request);
+  ~FindingsInOrder();
+  FindingsInOrder(const FindingsInOrder&) = delete;
+  FindingsInOrder& operator=(const FindingsInOrder&) = delete;
+
+  /// How many findings there are: FindResult::Arrays.size().
+  std::size_t Count() const;
+  /// FindResult::Chosen and FindResult::Error.
+  int Chosen() const;
+  const std::string& Error() const;
+  /// Calls each(i, FindResult::Arrays[i]) for every i in order.
+  void ForEach(const std::function<void(std::size_t index, const ArrayFinding& finding)>& each) const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 /// Draws a candidate of an array.
 DecodeResult DecodeCandidate(const csource::SourceDeclarations& decls, const ArrayFinding& finding,

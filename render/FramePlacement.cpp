@@ -20,6 +20,22 @@ constexpr int kSettleMilliseconds = 1500;
 constexpr int kMaxMoves = 6;
 }  // namespace
 
+PlacementVerdict JudgePlacement(const PlacementReading& r) {
+  const bool inPlace = (!r.wantedSize || r.client.size() == *r.wantedSize) && r.frame.topLeft() == r.target;
+  if (r.firstSinceFramed) return inPlace ? PlacementVerdict::InPlace : PlacementVerdict::Framing;
+  // Reparenting keeps the client area where the unframed window was moved (the frame then lands
+  // off by the decoration), or puts the frame there; a frame grown by the decoration moves the
+  // target of a centring away from where the frame was asked to go.
+  const QPoint client = r.client.topLeft(), frame = r.frame.topLeft();
+  const bool ownPosition = client == r.asked || frame == r.asked || frame == r.target;
+  // A request made before the framing may be answered after it with the size the window was
+  // shown with, or the one the window manager framed it at.
+  const QSize size = r.client.size();
+  const bool ownSize = size == r.shownSize || size == r.framedSize || (r.wantedSize && size == *r.wantedSize);
+  if (!ownPosition || !ownSize) return PlacementVerdict::UserChange;
+  return inPlace ? PlacementVerdict::InPlace : PlacementVerdict::Framing;
+}
+
 FramePlacement::FramePlacement(QWidget* window) : QObject(window), window_(window) {
   window->installEventFilter(this);
   poll_.setInterval(kPollMilliseconds);
@@ -31,11 +47,6 @@ FramePlacement::FramePlacement(QWidget* window) : QObject(window), window_(windo
 
 bool FramePlacement::HasFrame() const { return window_->frameGeometry() != window_->geometry(); }
 
-bool FramePlacement::InPlace() const {
-  if (clientSize_ && window_->size() != clientSize_()) return false;
-  return window_->frameGeometry().topLeft() == pending_(window_->frameGeometry().size());
-}
-
 void FramePlacement::Apply() {
   // A move sends the size Qt last heard of along; after a framing that may be the size the
   // window was shown with rather than the one it has asked for since.
@@ -45,18 +56,12 @@ void FramePlacement::Apply() {
   asked_ = outer;
 }
 
-bool FramePlacement::OwnOutcome() const {
-  // What the framing makes of a placement: the client area where the frame was asked for, or
-  // the frame there but grown by the decoration (a centring then has to be made again), or the
-  // client area not at the size asked for. Anywhere else the window was moved by someone else.
-  return window_->geometry().topLeft() == asked_ || window_->frameGeometry().topLeft() == asked_ ||
-         (clientSize_ && window_->size() != clientSize_());
-}
-
 void FramePlacement::Place(Target target, ClientSize clientSize) {
   pending_ = std::move(target);
   clientSize_ = std::move(clientSize);
   moves_ = 0;
+  framed_ = false;
+  shownSize_ = window_->size();
   settle_.stop();
   Apply();
   if (HasFrame() && window_->isVisible()) {
@@ -81,15 +86,37 @@ void FramePlacement::Check() {
     return;
   }
   poll_.stop();  // framed: from here on the window's own geometry events drive the checks
-  if (!InPlace()) {
-    if (!OwnOutcome() || moves_ >= kMaxMoves) return Cancel();  // the user's move stands
-    ++moves_;
-    Apply();
+  if (!framed_) framedSize_ = window_->size();
+  const PlacementReading reading{window_->geometry(),
+                                 window_->frameGeometry(),
+                                 pending_(window_->frameGeometry().size()),
+                                 asked_,
+                                 clientSize_ ? std::optional<QSize>(clientSize_()) : std::nullopt,
+                                 shownSize_,
+                                 framedSize_,
+                                 !framed_};
+  framed_ = true;
+  switch (JudgePlacement(reading)) {
+    case PlacementVerdict::UserChange:
+      return Cancel();  // the user's move or resize stands
+    case PlacementVerdict::Framing:
+      if (moves_ >= kMaxMoves) return Cancel();
+      ++moves_;
+      Apply();
+      break;
+    case PlacementVerdict::InPlace:
+      break;
   }
   settle_.start();
 }
 
 bool FramePlacement::eventFilter(QObject* watched, QEvent* event) {
+  // A window closed or hidden (a window manager's close included) is nobody's to place any more;
+  // showing it again is its owner's choice.
+  if (pending_ && watched == window_ && event->type() == QEvent::Hide && framed_) {
+    Cancel();
+    return QObject::eventFilter(watched, event);
+  }
   // The window manager's reparenting usually arrives as a move of the client area; the polling
   // covers framings that change no geometry Qt reports.
   if (pending_ && watched == window_ &&

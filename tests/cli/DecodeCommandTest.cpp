@@ -6,12 +6,16 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "CSourceReader.h"
 #include "ConvertRun.h"
 #include "DecodedImage.h"
 #include "FileContents.h"
+#include "ImageFinder.h"
+#include "ListCommand.h"
 #include "TempFolder.h"
 
 namespace {
@@ -199,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"badWidth",
                   {"--list", "a.c", "--width", "0x40"},
                   "--width wants a whole number from 1 to 65535, not '0x40'"},
-        UsageCase{"listWithPng", {"--list", "a.c", "--png", "x.png"}, "--png, --bmp and -o go with --decode, not --list"},
+        UsageCase{
+            "listWithPng", {"--list", "a.c", "--png", "x.png"}, "--png, --bmp and -o go with --decode, not --list"},
         UsageCase{"noSource", {"--list"}, "no SOURCE given"},
         UsageCase{"compileOption", {"--list", "a.c", "--tex", "t"}, "unknown option '--tex'"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -278,5 +283,66 @@ TEST(DecodeCommand, StandardInput) {
   EXPECT_EQ(run.Code, 0);
   EXPECT_NE(run.Out.find("* dot_map"), std::string::npos);
 }
+
+// --list prints the findings as they come, a block of arrays at a time: the text and the JSON
+// must be what the whole result gives, and the JSON one document as its parser writes it.
+struct ListPrintCase {
+  const char* name;
+  std::string text;
+  std::string source;  // the name the JSON gives the source
+};
+
+void PrintTo(const ListPrintCase& c, std::ostream* os) { *os << c.name; }
+
+std::string ManySmallArrays(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i)
+    text += "const uint8_t a" + std::to_string(i) + "[] = {" + std::to_string(i % 256) + ",1,2,3};\n";
+  text += "const uint8_t big[] = {";  // the one to draw, in the last block
+  for (int i = 0; i < 64; ++i) text += std::to_string(i * 3) + ",";
+  return text + "};\n";
+}
+
+class ListPrinting : public ::testing::TestWithParam<ListPrintCase> {};
+
+TEST_P(ListPrinting, AsFoundIsWhatTheWholeResultGives) {
+  const ListPrintCase& c = GetParam();
+  const quorvel::csource::SourceDeclarations decls = quorvel::csource::ReadCSource(c.text);
+  const quorvel::pixels::FindResult whole = quorvel::pixels::FindImages(decls, c.text, {});
+  const quorvel::pixels::FindingsInOrder found(decls, c.text, {});
+  std::ostringstream wholeText, foundText, wholeJson, foundJson;
+  quorvel::PrintArrayList(wholeText, decls, whole);
+  quorvel::PrintArrayList(foundText, decls, found);
+  quorvel::PrintArrayJson(wholeJson, c.source, decls, whole);
+  quorvel::PrintArrayJson(foundJson, c.source, decls, found);
+  EXPECT_EQ(foundText.str(), wholeText.str());
+  EXPECT_EQ(foundJson.str(), wholeJson.str());
+  const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(foundJson.str());
+  EXPECT_EQ(foundJson.str(), doc.dump(2) + "\n");
+  ASSERT_EQ(doc["arrays"].size(), whole.Arrays.size());
+  if (!whole.Arrays.empty()) {
+    EXPECT_EQ(doc["arrays"].back()["name"],
+              decls.Arrays[static_cast<std::size_t>(whole.Arrays.back().ArrayIndex)].Name);
+    EXPECT_EQ(doc["arrays"][static_cast<std::size_t>(whole.Chosen)]["chosen"], true);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ListPrinting,
+    ::testing::Values(ListPrintCase{"no_arrays", "int x;\n", "none.c"},
+                      ListPrintCase{"descriptor_and_palette", kLvgl, "dot.c"},
+                      ListPrintCase{"source_name_no_utf8", kLvgl, "dir/\xff\xfe.c"},
+                      ListPrintCase{"quotes_and_newline_in_name", kLvgl, "a \"b\"\nc.c"},
+                      ListPrintCase{
+                          "xpm_container_refusal_and_variants",
+                          "/* XPM */\nstatic char *dot[] = {\n\"2 1 2 1 \",\n\"r c #FF0000\",\n"
+                          "\"g c #00FF00\",\n\"rg\"\n};\n"
+                          "static const unsigned char logo_rle_pixel_data[] = {1,2,3,4,5,6};\n"
+                          "const unsigned char icon_png[] = {0x89,0x50,0x4e,0x47,0x0d,0x0a,0x1a,0x0a,0,0,0,"
+                          "13,0x49,0x48,0x44,0x52,0,0,0,2,0,0,0,1,8,6,0,0,0,1,2,3,4};\n"
+                          "const unsigned char m[] = {\n#if A\n1,2,\n#endif\n#if B\n3,4,\n#endif\n6,7,8,9};\n",
+                          "kinds.c"},
+                      ListPrintCase{"more_arrays_than_a_block", ManySmallArrays(17000), "many.c"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

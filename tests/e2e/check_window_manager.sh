@@ -3,9 +3,10 @@
 # Starts the real program under a reparenting window manager (openbox) in the X server it is
 # given and checks what a user sees there: the main window centred by its outer frame, the
 # render window's outer frame against the main window's right frame edge with the top edges
-# level, the render window grey with white text, no close, minimise or maximise asked of the
-# window manager for it, and a render window the window manager minimised or closed coming back
-# at [ View Texture ] and [ Compile ].
+# level, a user's resize of the render window right after it appeared kept, the render window
+# grey with white text, no close, minimise or maximise asked of the window manager for it, and a
+# render window the window manager minimised or closed coming back at [ View Texture ] and
+# [ Compile ].
 # Usage: check_window_manager.sh path/to/quorvel [scale factor]   (the screen is 1280 x 1024)
 set -u
 program=$1
@@ -111,7 +112,28 @@ hints=$(xprop -id "$render_id" _MOTIF_WM_HINTS | sed -n 's/.*= //p' | tr -d ',')
 read -r flags functions _ <<<"$hints"
 [ $((flags & 1)) = 1 ] && [ $((functions & 0x38)) = 0 ] || fail "render window's Motif hints '$hints' allow close, minimise or maximise"
 
-# Only what lies on the screen: at scale 2 the render window reaches beyond its right edge.
+# A user's resize right after the render window has appeared stands: the placement, which may
+# still be taking the window manager's late answers to its requests, must not take the user's
+# size for one of them and undo it.
+user_w=$((rw + 40)) user_h=$((rh + 24))
+render_size() { local g; g=$(geometry "$render_id") || return 1; read -r w h _ <<<"$g"; echo "${w}x${h}"; }
+render_has_user_size() { [ "$(render_size)" = "${user_w}x${user_h}" ]; }
+render_lost_user_size() { ! render_has_user_size; }
+xdotool windowsize "$render_id" "$user_w" "$user_h"
+# (An undo may come before the user's size is ever read here: then the size is never seen.)
+until_true 10 render_has_user_size || fail "the render window did not keep the user's size ${user_w}x${user_h} (it is $(render_size))"
+# The placement ends at most 1.5 s after the window's last geometry change: watch the size for
+# twice that long, failing at the first reading that differs.
+if until_true 3 render_lost_user_size; then
+  fail "the user's size ${user_w}x${user_h} of the render window was undone (it is $(render_size))"
+fi
+echo "the user's resize of the render window to ${user_w}x${user_h} stands"
+render=$(geometry "$render_id") || fail "no framed render window titled 'Rendered'"
+read -r rw rh rx ry rl rr rt rb <<<"$render"
+
+# Only what lies on the screen of the drawing (the client area's top-left corner, as large as the
+# picture): at scale 2 the render window reaches beyond the screen's right edge.
+rw=$want_render rh=$want_render
 vw=$((rx + rw > 1280 ? 1280 - rx : rw)) vh=$((ry + rh > 1024 ? 1024 - ry : rh))
 # The frame may be on the screen before the window's first paint: read it until the paint is there.
 shot_painted() {

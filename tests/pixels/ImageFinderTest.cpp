@@ -473,4 +473,96 @@ TEST(ManyArrays, EachGetsWhatItGetsAlone) {
   }
 }
 
+// Sources too large to hold every finding at once are judged a block of arrays at a time: the
+// findings must come in the order, with the choice and the error, that the whole result has.
+struct InOrderCase {
+  const char* name;
+  std::string text;
+  FindRequest request;
+  std::string chosen;  // the name of the finding to draw; "" for none
+};
+
+void PrintTo(const InOrderCase& c, std::ostream* os) { *os << c.name; }
+
+// n arrays of 4 bytes, and a larger picture as array number `bigAt` (none when negative).
+std::string SmallArrays(int n, int bigAt) {
+  std::string text;
+  for (int i = 0; i < n; ++i) {
+    char head[48];
+    std::snprintf(head, sizeof head, "const uint8_t a%05d[] = {", i);
+    text += head;
+    text += i == bigAt ? Bytes(300) : std::to_string(i % 251) + ",1,2,3";
+    text += "};\n";
+  }
+  return text;
+}
+
+class InOrder : public ::testing::TestWithParam<InOrderCase> {};
+
+TEST_P(InOrder, GivesWhatTheWholeResultHolds) {
+  const InOrderCase& c = GetParam();
+  const SourceDeclarations decls = ReadCSource(c.text);
+  const FindResult whole = FindImages(decls, c.text, c.request);
+  const FindingsInOrder found(decls, c.text, c.request);
+  EXPECT_EQ(found.Error(), whole.Error);
+  EXPECT_EQ(found.Chosen(), whole.Chosen);
+  ASSERT_EQ(found.Count(), whole.Arrays.size());
+  if (c.chosen.empty()) {
+    EXPECT_EQ(found.Chosen(), -1);
+  } else {
+    ASSERT_GE(found.Chosen(), 0);
+    EXPECT_EQ(whole.Arrays[static_cast<std::size_t>(found.Chosen())].Name, c.chosen);
+  }
+  std::size_t next = 0;
+  found.ForEach([&](std::size_t i, const ArrayFinding& f) {
+    ASSERT_EQ(i, next++);
+    const ArrayFinding& w = whole.Arrays[i];
+    ASSERT_EQ(f.Name, w.Name);
+    EXPECT_EQ(f.ArrayIndex, w.ArrayIndex) << f.Name;
+    EXPECT_EQ(f.VariantIndex, w.VariantIndex) << f.Name;
+    EXPECT_EQ(f.ElementCount, w.ElementCount) << f.Name;
+    EXPECT_EQ(f.ElementBits, w.ElementBits) << f.Name;
+    EXPECT_EQ(f.ImageLike, w.ImageLike) << f.Name;
+    EXPECT_EQ(f.Problem, w.Problem) << f.Name;
+    EXPECT_EQ(f.Note, w.Note) << f.Name;
+    ASSERT_EQ(f.Candidates.size(), w.Candidates.size()) << f.Name;
+    for (std::size_t k = 0; k < f.Candidates.size(); ++k) {
+      EXPECT_EQ(FormatName(f.Candidates[k]), FormatName(w.Candidates[k])) << f.Name << " candidate " << k;
+      EXPECT_EQ(f.Candidates[k].Layout.Width, w.Candidates[k].Layout.Width) << f.Name << " candidate " << k;
+      EXPECT_EQ(f.Candidates[k].Layout.Height, w.Candidates[k].Layout.Height) << f.Name << " candidate " << k;
+      EXPECT_EQ(f.Candidates[k].SizeFrom, w.Candidates[k].SizeFrom) << f.Name << " candidate " << k;
+      EXPECT_EQ(f.Candidates[k].Confidence, w.Candidates[k].Confidence) << f.Name << " candidate " << k;
+    }
+  });
+  EXPECT_EQ(next, whole.Arrays.size());
+}
+
+FindRequest Named(std::string array) {
+  FindRequest r;
+  r.Array = std::move(array);
+  return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, InOrder,
+    ::testing::Values(
+        // More arrays than one block holds, the one to draw in a later block.
+        InOrderCase{"picture_in_a_later_block", SmallArrays(40000, 38123), {}, "a38123"},
+        InOrderCase{"picture_first_of_many", SmallArrays(20000, 0), {}, "a00000"},
+        // A palette is drawn only when nothing else holds a picture: here the small arrays do.
+        InOrderCase{"palette_larger_than_the_pictures",
+                    SmallArrays(3, -1) + "const uint8_t cmap[] = {" + Bytes(48) + "};\n",
+                    {},
+                    "a00000"},
+        InOrderCase{"only_a_palette", "const uint8_t cmap[] = {" + Bytes(48) + "};\n", {}, "cmap"},
+        InOrderCase{"named_array", SmallArrays(20000, 5), Named("a19998"), "a19998"},
+        InOrderCase{"no_such_array", SmallArrays(10, -1), Named("missing"), ""},
+        InOrderCase{"nothing", "int x;\n", {}, ""},
+        InOrderCase{"layouts_and_variants",
+                    std::string(ts::kGimpIndexed) + std::string(ts::kLvgl8TrueColor) + std::string(ts::kLvgl9),
+                    {},
+                    "dot_map [LV_COLOR_DEPTH == 32]"},
+        InOrderCase{"xpm_and_words", std::string(ts::kXpm) + "const uint16_t w[] = {" + Bytes(64) + "};\n", {}, "w"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
