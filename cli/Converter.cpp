@@ -75,9 +75,7 @@ struct StandardInput {
   std::istream* Stream = nullptr;
   int Descriptor = 0;  // when Stream is null; negative: closed at start
 
-  SourceInput Read() const {
-    return Stream ? SourceInput::FromStream(*Stream) : SourceInput::FromDescriptor(Descriptor);
-  }
+  SourceInput Read() const { return Stream ? SourceInput::FromStream(*Stream) : SourceInput::FromDescriptor(Descriptor); }
 };
 
 /// Why standard input could not be read, in the user's terms.
@@ -94,8 +92,7 @@ std::u16string LoadSource(const std::string& source, const SourceInput& input) {
                                (source == "-" ? StandardInputReason(input) : Reason(input.Error())));
   std::optional<std::u16string> text;
   if (!input.HoldsNul()) text = DecodeSourceBytes(input.Bytes());
-  if (!text)
-    Fail(ConvertFileError, "cannot read " + InputName(source) + ": it holds a NUL byte, so it is no source text");
+  if (!text) Fail(ConvertFileError, "cannot read " + InputName(source) + ": it holds a NUL byte, so it is no source text");
   return std::move(*text);
 }
 
@@ -109,7 +106,7 @@ constexpr std::uint64_t kSplitSize = std::uint64_t{4} << 20;
 /// The second half of a file, from Start on, read (pread, beside the first half's reads) and
 /// scanned by a thread of its own from just after its first separator.
 class SecondHalf {
- public:
+public:
   /// What Wait() gives besides the first separator's offset.
   static constexpr off_t kReadItYourself = -1;  // no separator, a read failed, or no memory
   static constexpr off_t kNotEligible = -2;     // a byte after the separator disqualifies the source
@@ -132,7 +129,7 @@ class SecondHalf {
   const off_t Start;
   ByteTailScan Tail;
 
- private:
+private:
   void Run(int fd) {
     try {
       const std::unique_ptr<char[]> piece(new char[kStreamPiece]);
@@ -207,8 +204,7 @@ std::optional<bool> CompileStreamed(const std::string& path, ValueStore& store, 
     // when the pass can go no further.
     const auto feedUpTo = [&](off_t end) {
       for (off_t at = ::lseek(fd, 0, SEEK_CUR);;) {
-        const std::size_t wanted =
-            end < 0 ? kStreamPiece : static_cast<std::size_t>(std::min<off_t>(end - at, kStreamPiece));
+        const std::size_t wanted = end < 0 ? kStreamPiece : static_cast<std::size_t>(std::min<off_t>(end - at, kStreamPiece));
         if (wanted == 0) return true;
         const ssize_t got = ::read(fd, piece.get(), wanted);
         if (got < 0 && errno == EINTR) continue;
@@ -252,8 +248,8 @@ std::optional<bool> CompileStreamed(const std::string& path, ValueStore& store, 
 /// An ASCII source is compiled from its bytes (the same store and log lines): a regular file
 /// as it is read, standard input once read whole. splitLarge: a large file may take a second
 /// core (not when other sources already keep every core busy).
-bool CompileSource(const std::string& source, const StandardInput& standardInput, ValueStore& store, OperationLog& log,
-                   std::string& step, bool splitLarge) {
+bool CompileSource(const std::string& source, const StandardInput& standardInput, ValueStore& store,
+                   OperationLog& log, std::string& step, bool splitLarge) {
   step = "reading " + InputName(source);
   bool notAscii = false;
   if (source != "-") {
@@ -290,14 +286,12 @@ void SaveTexture(const std::string& fileName, const ValueStore& store, const std
     result = SaveTextureFile(fileName, store, widthText, heightText, log, {}, TextureFailureKeeps::OldFile);
   } catch (const ETextureWriteError& error) {
     // The run-time's code names a full disk well; any other cause by its errno.
-    Fail(ConvertFileError,
-         "cannot write " + Quoted(fileName) + ": " + (error.Cause == ENOSPC ? error.Message() : Reason(error.Cause)));
+    Fail(ConvertFileError, "cannot write " + Quoted(fileName) + ": " +
+                               (error.Cause == ENOSPC ? error.Message() : Reason(error.Cause)));
   }
   switch (result.Outcome) {
-    case TextureSaveOutcome::Completed:
-      return;
-    case TextureSaveOutcome::NotParsed:
-      Fail(ConvertNothingDrawn, "cannot save the texture before parsing");
+    case TextureSaveOutcome::Completed: return;
+    case TextureSaveOutcome::NotParsed: Fail(ConvertNothingDrawn, "cannot save the texture before parsing");
     case TextureSaveOutcome::TooLarge:
       Fail(ConvertNothingDrawn, "cannot save the texture: " + std::to_string(width) + " x " + std::to_string(height) +
                                     " pixels need more than 2147483647 bytes");
@@ -327,15 +321,12 @@ void CheckOutputs(const ConvertOptions& options, const StandardInput& standardIn
   const Output outputs[] = {{"--bmp", &options.BmpFile}, {"--png", &options.PngFile}, {"--tex", &options.TexFile}};
   for (const Output& output : outputs)
     if (*output.file && **output.file == "-")
-      Fail(ConvertUsageError,
-           std::string(output.option) +
-               " '-': a picture does not go to standard output; name a file ('./-' for a file named '-')");
+      Fail(ConvertUsageError, std::string(output.option) +
+                                  " '-': a picture does not go to standard output; name a file ('./-' for a file named '-')");
 
   std::optional<FileIdentity> source;
-  if (options.Source != "-")
-    source = IdentityOf(options.Source);
-  else if (!standardInput.Stream && standardInput.Descriptor >= 0)
-    source = IdentityOfOpen(standardInput.Descriptor);
+  if (options.Source != "-") source = IdentityOf(options.Source);
+  else if (!standardInput.Stream && standardInput.Descriptor >= 0) source = IdentityOfOpen(standardInput.Descriptor);
 
   std::vector<NamedOutput> named;
   for (const Output& output : outputs)
