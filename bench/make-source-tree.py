@@ -2,20 +2,26 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Writes a firmware-like tree of C sources holding pictures, for timing the tree commands.
 
-    make-source-tree.py DIR [FILES] [MEGABYTES]    (defaults: 2000 files, 100 MB in all)
+    make-source-tree.py DIR [FILES] [MEGABYTES] [RAW_PERCENT]
+                                     (defaults: 2000 files, 100 MB in all, 0 %)
 
-Files go into nested folders (DIR/mod00/sub0/...). Each holds one picture array of bytes sized
-so the tree comes to MEGABYTES, in turn: an LVGL 9 descriptor with its map, an array with its
-size in a comment and defines, an `xxd -i` dump with a PNG-like header... and some plain code
-around it. The pixels are gradients with a little noise, as drawn pictures are.
+Files go into nested folders (DIR/mod00/sub0/...). Each holds one picture array sized so the
+tree comes to MEGABYTES, and some plain code. The pictures say their size, in turn: an LVGL 9
+descriptor with its map, a 16-bit array with its size in defines and its format in a comment,
+and an `xxd -i` dump of a PNG file. RAW_PERCENT of the files instead hold an `xxd -i` dump of
+raw pixels that says nothing of its size, which the reader has to infer. The pixels are
+gradients with a little noise, as drawn pictures are.
 """
 import os
 import random
+import struct
 import sys
+import zlib
 
 root = sys.argv[1]
 files = int(sys.argv[2]) if len(sys.argv) > 2 else 2000
 megabytes = float(sys.argv[3]) if len(sys.argv) > 3 else 100
+raw_percent = float(sys.argv[4]) if len(sys.argv) > 4 else 0
 rng = random.Random(26)
 # "0x12, " is 6 characters, plus 16 to a line with a newline and indentation.
 bytes_per_file = int(megabytes * 1_000_000 / files / 6.2)
@@ -37,6 +43,14 @@ def pixels(width, height, depth):
     return out
 
 
+def png_file(width, height, rgb):
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    rows = b"".join(b"\0" + bytes(rgb[y * width * 3:(y + 1) * width * 3]) for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows, 1)) + chunk(b"IEND", b""))
+
+
 def hex_lines(data):
     lines = []
     for i in range(0, len(data), 16):
@@ -49,9 +63,10 @@ for i in range(files):
     os.makedirs(folder, exist_ok=True)
     name = "pic%04d" % i
     width = 64
-    height = max(1, bytes_per_file // (width * 2))
+    kind = 3 if rng.random() * 100 < raw_percent else i % 3
+    # 16-bit words ("0x1234, ") take 4 characters a byte, bytes ("0x12, ") 6.
+    height = max(1, bytes_per_file * (3 if kind == 1 else 2) // (width * 4))
     data = pixels(width, height, 2)
-    kind = i % 3
     with open(os.path.join(folder, name + ".c"), "w") as f:
         f.write("#include <stdint.h>\n#include \"lvgl.h\"\n")
         if kind == 0:
@@ -67,6 +82,13 @@ for i in range(files):
             for j in range(0, len(words), 12):
                 f.write("  " + ", ".join("0x%04x" % w for w in words[j:j + 12]) + ",\n")
             f.write("};\n")
+        elif kind == 2:
+            # Noise the PNG cannot pack, so that the dump has the size of the others.
+            noisy = bytes(rng.randrange(256) for _ in range(len(data) * 3 // 4))
+            side = max(1, int((len(noisy) // 3) ** 0.5))
+            png = png_file(side, side, noisy)
+            f.write("unsigned char %s_png[] = {\n%s\n};\nunsigned int %s_png_len = %d;\n"
+                    % (name, hex_lines(png), name, len(png)))
         else:
             f.write("unsigned char %s_raw[] = {\n%s\n};\nunsigned int %s_raw_len = %d;\n"
                     % (name, hex_lines(data), name, len(data)))

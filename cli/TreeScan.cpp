@@ -151,6 +151,17 @@ std::size_t PayloadBytes(const csource::ArrayVariant& v, const csource::ArrayDec
   return v.Values.size() * static_cast<std::size_t>(bits / 8);
 }
 
+// Whether a finding is worth listing as a picture of a tree. In a tree of code most small arrays
+// and strings are tables and texts, and the finder can read almost any of them as some tiny
+// picture; what the source states is always taken, a guess only for a byte array of some size.
+bool IsPicture(const csource::ArrayDecl& a, const pixels::ArrayFinding& f, const pixels::ImageCandidate& c) {
+  constexpr double kStatedConfidence = 0.6;   // the finder's guesses stay below this
+  constexpr std::size_t kSmallestGuess = 64;  // bytes: an 8 x 8 picture of 8 bits
+  if (c.Kind == pixels::ImageKind::Refused || c.Confidence >= kStatedConfidence) return true;
+  const std::size_t bytes = f.ElementCount * static_cast<std::size_t>(std::max(1, f.ElementBits / 8));
+  return !a.FromString && a.Strings.empty() && bytes >= kSmallestGuess;
+}
+
 class FileScanner {
  public:
   FileScanner(FileScan& scan, const ScanSettings& settings, std::string_view text,
@@ -164,6 +175,7 @@ class FileScanner {
       if (!f.ImageLike || f.Candidates.empty() || !f.Problem.empty()) continue;
       const csource::ArrayDecl& a = decls_.Arrays[static_cast<std::size_t>(f.ArrayIndex)];
       const pixels::ImageCandidate& c = f.Candidates.front();
+      if (!IsPicture(a, f, c)) continue;
       TreePicture p;
       p.Line = a.Line;
       p.Column = NameColumn(a);
@@ -232,6 +244,9 @@ class FileScanner {
     if (c.Kind != pixels::ImageKind::Raw || !c.Layout.Format || c.SizeFrom.empty() ||
         c.SizeFrom.starts_with("inferred"))
       return;
+    // A size read from a comment over a string is prose about the text, not its layout.
+    const csource::ArrayDecl& a = decls_.Arrays[static_cast<std::size_t>(f.ArrayIndex)];
+    if (a.FromString && c.SizeFrom.starts_with("comment")) return;
     // A second plane the decoder leaves out is no unused data.
     if (c.FormatFrom.find("RGB565A8") != std::string::npos) return;
     const std::size_t elementBytes = static_cast<std::size_t>(std::max(1, f.ElementBits / 8));
@@ -250,7 +265,8 @@ class FileScanner {
     } else if (have - need >= elementBytes) {
       Add(p, Severity::Warning,
           what + " uses " + std::to_string(need) + " bytes of " + holds + ": " +
-              std::to_string((have - need) / elementBytes) + " elements unused",
+              std::to_string((have - need) / elementBytes) +
+              ((have - need) / elementBytes == 1 ? " element" : " elements") + " unused",
           "size-leaves-unused");
     }
   }

@@ -177,6 +177,41 @@ TEST(TreeList, EveryPictureOnceSortedByPathAndLine) {
   EXPECT_EQ(lines[3].rfind(t.Path("z.c") + ":3: last_bits mono-lsb 8x2 ", 0), 0u) << lines[3];
 }
 
+struct PictureCase {
+  std::string Name;
+  std::string Source;
+  bool Listed = false;
+};
+
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.Name; }
+
+class TreePictureTest : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(TreePictureTest, ListsStatedPicturesAndGuessesOfSomeSize) {
+  Tree t;
+  t.Put("a.c", GetParam().Source);
+  const RunResult r = Convert({"--list", "-r", t.Path()});
+  ASSERT_EQ(r.Code, quorvel::ConvertDone) << r.Err;
+  EXPECT_EQ(Lines(r.Out).size(), GetParam().Listed ? 1u : 0u) << r.Out;
+}
+
+std::string Gradient(const std::string& name, int bytes) {
+  std::string values;
+  for (int i = 0; i < bytes; ++i) values += (i ? ", " : "") + std::to_string(((i % 16) * 16 + (i / 16) * 3) & 0xFF);
+  return "const unsigned char " + name + "[] = {" + values + "};\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhatCounts, TreePictureTest,
+    ::testing::Values(PictureCase{"TinyStatedPicture", Xbm("tiny", 2), true},
+                      PictureCase{"GuessedDumpOfSomeSize", Gradient("dump", 256), true},
+                      PictureCase{"GuessedSmallTable", Gradient("table", 16), false},
+                      PictureCase{"TextString",
+                                  "const char title[] = \"A title long enough to be read as some picture, surely, "
+                                  "as the finder reads any bytes.\";\n",
+                                  false}),
+    [](const ::testing::TestParamInfo<PictureCase>& info) { return info.param.Name; });
+
 TEST(TreeList, JsonLinesCarryTheSameFacts) {
   Tree t;
   t.Put("x/p.c", Lvgl9("lv", kL8, kSixteen));
