@@ -23,8 +23,8 @@ files = int(sys.argv[2]) if len(sys.argv) > 2 else 2000
 megabytes = float(sys.argv[3]) if len(sys.argv) > 3 else 100
 raw_percent = float(sys.argv[4]) if len(sys.argv) > 4 else 0
 rng = random.Random(26)
-# "0x12, " is 6 characters, plus 16 to a line with a newline and indentation.
-bytes_per_file = int(megabytes * 1_000_000 / files / 6.2)
+# "0x12, " is 6 characters; with the lines' ends and the code around, 5.65 a byte makes MEGABYTES.
+bytes_per_file = int(megabytes * 1_000_000 / files / 5.65)
 code = """
 static int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 void draw_%(n)s(int x, int y) {

@@ -2,13 +2,16 @@
 #include "Sarif.h"
 
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace quorvel {
 
 std::string PathUri(const std::string& path) {
   static const char kHex[] = "0123456789ABCDEF";
-  std::string uri = path.starts_with('/') ? "file://" : "";
-  for (const char ch : path) {
+  std::string_view rest = path;
+  while (rest.starts_with("./")) rest.remove_prefix(2);  // "./src/a.c" is "src/a.c" to a reader of the log
+  std::string uri = rest.starts_with('/') ? "file://" : "";
+  for (const char ch : rest) {
     const auto c = static_cast<unsigned char>(ch);
     const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
                       c == '.' || c == '_' || c == '~' || c == '/';

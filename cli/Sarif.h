@@ -16,7 +16,7 @@ namespace quorvel {
 void WriteSarif(std::ostream& out, const std::vector<Diagnostic>& diagnostics, const std::string& toolVersion);
 
 /// A path as a URI reference: unreserved characters and '/' as they are, anything else
-/// percent-encoded; an absolute path as a file: URI.
+/// percent-encoded; an absolute path as a file: URI; a leading "./" left out.
 std::string PathUri(const std::string& path);
 
 }  // namespace quorvel

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Converter.h"
+#include "Sarif.h"
 #include "TempFolder.h"
 #include "TreeWalk.h"
 
@@ -86,7 +87,8 @@ std::string Lvgl9(const std::string& name, const std::string& fields, const std:
 
 std::string Lvgl8(const std::string& name, const std::string& values) {
   return "#include \"lvgl.h\"\nconst uint8_t " + name + "_map[] = {" + values + "};\nconst lv_img_dsc_t " + name +
-         " = {\n  .header.always_zero = 0,\n  .header.cf = LV_IMG_CF_ALPHA_8BIT,\n  .header.w = 4,\n  .header.h = 4,\n"
+         " = {\n  .header.always_zero = 0,\n  .header.cf = LV_IMG_CF_ALPHA_8BIT,\n  .header.w = 4,\n  .header.h = "
+         "4,\n"
          "  .data = " +
          name + "_map,\n};\n";
 }
@@ -461,7 +463,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   0},
         CheckCase{
-            "AMissingPath", {{"a.c", Xbm("a")}}, {"{tree}/no-such-folder"}, "unreadable", true, "no-such-folder", 1}),
+            "AMissingPath", {{"a.c", Xbm("a")}}, {"{tree}/no-such-folder"}, "unreadable", true, "no-such-folder", 1},
+        CheckCase{"EveryPathRead", {{"a.c", Xbm("a")}}, {"{tree}/a.c"}, "unreadable", false, "", 0}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return info.param.Name; });
 
 TEST(TreeCheck, DiagnosticsInTheCompilersForm) {
@@ -509,6 +512,25 @@ TEST(TreeCheck, SarifLogHoldsWhatTheSchemaRequires) {
   }
   EXPECT_EQ(checks, (std::set<std::string>{"lvgl-data-size", "not-const", "size-leaves-unused"}));
 }
+
+struct UriCase {
+  std::string Name;
+  std::string Path;
+  std::string Uri;
+};
+
+void PrintTo(const UriCase& c, std::ostream* os) { *os << c.Name; }
+
+class SarifUriTest : public ::testing::TestWithParam<UriCase> {};
+
+TEST_P(SarifUriTest, NamesTheFileAsAUri) { EXPECT_EQ(quorvel::PathUri(GetParam().Path), GetParam().Uri); }
+
+INSTANTIATE_TEST_SUITE_P(Paths, SarifUriTest,
+                         ::testing::Values(UriCase{"RelativeAsItIs", "src/a-b_c.1~.c", "src/a-b_c.1~.c"},
+                                           UriCase{"LeadingDotSlashLeftOut", "././src/a.c", "src/a.c"},
+                                           UriCase{"AbsoluteAsAFileUri", "/x/a b.c", "file:///x/a%20b.c"},
+                                           UriCase{"ReservedAndNonAsciiEncoded", "d/#%\xc3\xa9.c", "d/%23%25%C3%A9.c"}),
+                         [](const ::testing::TestParamInfo<UriCase>& info) { return info.param.Name; });
 
 // ---- The gallery ----
 
