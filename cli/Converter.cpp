@@ -46,6 +46,8 @@
 #include "TextureFile.h"
 #include "TextureView.h"
 #include "ToCCommand.h"
+#include "TreeCommand.h"
+#include "TreeOptions.h"
 #include "Utf8SourceReader.h"
 #include "ValueStore.h"
 
@@ -586,6 +588,8 @@ int Run(const std::vector<std::string>& args, const StandardInput& standardInput
         std::ostream& err) {
   // The other direction, picture to source, and the image array reader have options of their own;
   // they read standard input as a stream.
+  // Whole trees are read from files only.
+  if (IsTreeRequest(args)) return RunTreeRequest(args, out, err);
   if (IsToCRequest(args) || IsDecodeRequest(args)) {
     std::istream& in = standardInput.Stream != nullptr ? *standardInput.Stream : std::cin;
     return IsToCRequest(args) ? RunToC(args, in, out, err) : RunDecodeRequest(args, in, out, err);
