@@ -129,7 +129,7 @@ std::string TreeUsage() {
          "  -q, --quiet     no notes on standard error about files that are skipped\n"
          "\n"
          "Checks: size-exceeds-data, size-leaves-unused, lvgl-data-size, lvgl-stride,\n"
-         "lvgl-version-mix, lvgl-format-payload, not-const, duplicate-pixels, larger-than-display,\n"
+         "lvgl-missing-stride, lvgl-version-mix, lvgl-format-payload, not-const, duplicate-pixels, larger-than-display,\n"
          "unreadable.\n"
          "\n"
          "Exit status: --check: 0 clean, 1 an error was found (with --werror, or a warning);\n"

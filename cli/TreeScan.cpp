@@ -368,6 +368,17 @@ class FileScanner {
                   " rows: " + std::to_string(need) + " bytes, but " + payload->Name + " holds " + std::to_string(have),
               "lvgl-stride");
       }
+      // LVGL 9 descriptors carry the row pitch; draw units that take it as given (hardware
+      // blitters among them) shear the picture or refuse it when it is left at 0.
+      if (d.Version == 9 && container.empty() && (!stride || (stride->Value && *stride->Value == 0))) {
+        std::string advice;
+        if (w && w->Value && *w->Value > 0 && bits.Bits > 0)
+          advice = ": a row of " + std::to_string(*w->Value) + " pixels of " + cfName + " takes " +
+                   std::to_string((*w->Value * bits.Bits + 7) / 8) + " bytes";
+        Add(where, Severity::Warning,
+            "descriptor " + s.Name + " states no .header.stride, which some LVGL 9 draw units then read as 0" + advice,
+            "lvgl-missing-stride");
+      }
     }
   }
 
@@ -432,6 +443,7 @@ const std::vector<CheckInfo>& AllChecks() {
       {"lvgl-data-size", Severity::Error, "An LVGL descriptor's data_size disagrees with its payload."},
       {"lvgl-stride", Severity::Error,
        "An LVGL descriptor's stride is shorter than a row or needs more bytes than the payload holds."},
+      {"lvgl-missing-stride", Severity::Warning, "An LVGL 9 descriptor states no stride."},
       {"lvgl-version-mix", Severity::Error, "An LVGL v8 descriptor beside LVGL v9 code, or the reverse."},
       {"lvgl-format-payload", Severity::Error,
        "An LVGL descriptor's colour format disagrees with a payload that is a PNG or JPEG file."},

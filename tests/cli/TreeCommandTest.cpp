@@ -391,6 +391,28 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   "",
                   0},
+        CheckCase{"V9DescriptorWithoutStride",
+                  {{"a.c", Lvgl9("i", kL8, kSixteen)}},
+                  {},
+                  "lvgl-missing-stride",
+                  true,
+                  "a.c:3",
+                  0},
+        CheckCase{"V9DescriptorWithoutStrideUnderWerror",
+                  {{"a.c", Lvgl9("i", kL8, kSixteen)}},
+                  {"--werror"},
+                  "lvgl-missing-stride",
+                  true,
+                  "a.c:3",
+                  1},
+        CheckCase{"V9DescriptorWithStride",
+                  {{"a.c", Lvgl9("i", kL8 + "  .header.stride = 4,\n", kSixteen)}},
+                  {},
+                  "lvgl-missing-stride",
+                  false,
+                  "",
+                  0},
+        CheckCase{"V8DescriptorNeedsNoStride", {{"old.c", Lvgl8("o", kSixteen)}}, {}, "lvgl-missing-stride", false, "", 0},
         CheckCase{
             "V8DescriptorAmongV9",
             {{"a.c", Lvgl9("a", kL8, kSixteen)}, {"b.c", Lvgl9("b", kL8, kTwenty)}, {"old.c", Lvgl8("o", kTwelve)}},
@@ -473,14 +495,17 @@ TEST(TreeCheck, DiagnosticsInTheCompilersForm) {
   const RunResult r = Convert({"--check", "-r", t.Path()});
   EXPECT_EQ(r.Out, t.Path("a.c") +
                        ":2:15: error: icon_map: 4x4 gray8 (size: descriptor icon .header.w, .header.h) needs 16 "
-                       "bytes, but the array holds 12 elements of 8 bits (4 elements short) [size-exceeds-data]\n");
-  EXPECT_NE(r.Err.find("1 file, 1 error, 0 warnings"), std::string::npos) << r.Err;
+                       "bytes, but the array holds 12 elements of 8 bits (4 elements short) [size-exceeds-data]\n" +
+                       t.Path("a.c") +
+                       ":3:22: warning: descriptor icon states no .header.stride, which some LVGL 9 draw units then "
+                       "read as 0: a row of 4 pixels of LV_COLOR_FORMAT_L8 takes 4 bytes [lvgl-missing-stride]\n");
+  EXPECT_NE(r.Err.find("1 file, 1 error, 1 warning"), std::string::npos) << r.Err;
 }
 
 // The SARIF log against what the 2.1.0 schema requires of the parts written.
 TEST(TreeCheck, SarifLogHoldsWhatTheSchemaRequires) {
   Tree t;
-  t.Put("a b.c", Lvgl9("i", kL8 + "  .data_size = 24,\n", kTwenty, ""));
+  t.Put("a b.c", Lvgl9("i", kL8 + "  .header.stride = 4,\n  .data_size = 24,\n", kTwenty, ""));
   const std::string sarif = t.Path("out.sarif");
   const RunResult r = Convert({"--check", "-r", t.Path(), "--sarif", sarif});
   ASSERT_EQ(r.Code, quorvel::ConvertNothingDrawn) << r.Out << r.Err;
