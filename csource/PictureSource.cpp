@@ -48,12 +48,84 @@ pixels::PixelImage Composite(const pixels::PixelImage& picture, pixels::Rgba bac
   return out;
 }
 
+/// Whether the LVGL layout takes LVGL's converter's arithmetic: always when cutting; when
+/// rounding, only for the formats the general encoder has no LVGL name for, the others keeping
+/// the arithmetic of the other layouts (alpha over the background rounded, Rec. 601 grey).
+bool UsesLvglArithmetic(const PictureSourceRequest& request) {
+  if (request.Rounding == Narrowing::Truncate) return true;
+  return SourceWriter::LvglColorFormat(request.FormatName).empty();
+}
+
+/// The LVGL layout of a format without a palette, as LVGL's converter writes it.
+PictureSource PrepareLvglSource(const pixels::PixelImage& picture, LvglPixels lvgl,
+                                const PictureSourceRequest& request) {
+  if (request.ElementBits != 8) return Failed("LVGL maps are bytes: use 8-bit elements");
+  if (request.StrideAlign < 1 || request.StrideAlign > 4096)
+    return Failed("the stride alignment must be 1 to 4096 bytes");
+  if (picture.Width > 65535 || picture.Height > 65535)
+    return Failed("a " + std::to_string(picture.Width) + " x " + std::to_string(picture.Height) +
+                  " picture is too large: width and height go up to 65535");
+  if (lvgl == LvglPixels::Rgb565A8 && request.Compression == LvglCompression::Rle)
+    return Failed("RLE is not written for RGB565A8, whose two planes have pixels of different sizes");
+  if (request.Compression == LvglCompression::Lz4 && !HaveLz4()) return Failed("this build has no LZ4 compression");
+  LvglEncodeOptions options;
+  options.StrideAlign = request.StrideAlign;
+  options.Background = request.Background;
+  options.Rounding = request.Rounding;
+  LvglMap map = EncodeLvglPixels(picture, lvgl, options);
+
+  PictureSource source;
+  const std::string lvglName(LvglPixelsName(lvgl));
+  // Our name where one of our formats has the same bytes, so that the map decodes back.
+  const std::optional<std::string_view> ours = [&]() -> std::optional<std::string_view> {
+    for (const pixels::PixelFormat& format : pixels::AllPixelFormats())
+      if (format.Writable && FindLvglPixels(format.Name) == lvgl) return format.Name;
+    return std::nullopt;
+  }();
+  source.FormatName = ours ? std::string(*ours) : lvglName;
+  source.Composited = map.Composited;
+  pixels::PixelLayout& layout = source.Layout;
+  // RGB565A8 decodes by its colour plane, the premultiplied format as straight colour.
+  layout.Format = pixels::FindPixelFormat(ours                           ? *ours
+                                          : lvgl == LvglPixels::Rgb565A8 ? std::string_view("rgb565")
+                                                                         : std::string_view("bgra8888"));
+  layout.Width = picture.Width;
+  layout.Height = picture.Height;
+  layout.StrideBytes = map.StrideBytes;
+
+  EncodedPicture& encoded = source.Encoded;
+  encoded.FormatName = source.FormatName;
+  encoded.BitsPerPixel = layout.Format->BitsPerPixel;
+  encoded.Width = picture.Width;
+  encoded.Height = picture.Height;
+  encoded.StrideBytes = map.StrideBytes;
+  encoded.ElementBits = 8;
+  encoded.LvglColorFormat = "LV_COLOR_FORMAT_" + lvglName;
+  std::vector<std::uint8_t> bytes = std::move(map.Bytes);
+  if (request.Compression != LvglCompression::None) {
+    const std::size_t unit = static_cast<std::size_t>(std::max(1, layout.Format->BitsPerPixel / 8));
+    bytes = CompressLvglMap(bytes, request.Compression, unit);
+    encoded.LvglCompressed = true;
+  }
+  encoded.Elements.assign(bytes.begin(), bytes.end());
+  const SourceWriter writer(request.Layout, request.Style);
+  if (std::string refusal = writer.Check(encoded); !refusal.empty()) return Failed(std::move(refusal));
+  return source;
+}
+
 }  // namespace
 
 PictureSource PreparePictureSource(const pixels::PixelImage& picture, const PictureSourceRequest& request) {
   if (picture.Width < 1 || picture.Height < 1 || picture.Pixels.size() != std::size_t(picture.Width) * picture.Height)
     return Failed("the picture is empty");
+  if (request.Compression != LvglCompression::None && request.Layout != SourceLayout::Lvgl)
+    return Failed("only LVGL maps are compressed: use the lvgl layout");
+  if (request.Layout == SourceLayout::Lvgl && !request.SwapBytes)
+    if (const std::optional<LvglPixels> lvgl = FindLvglPixels(request.FormatName); lvgl && UsesLvglArithmetic(request))
+      return PrepareLvglSource(picture, *lvgl, request);
   const pixels::PixelFormat* format = pixels::FindPixelFormat(request.FormatName);
+  if (!format && FindLvglPixels(request.FormatName))
+    return Failed("LVGL's " + request.FormatName + " is written in the lvgl layout only");
   if (!format) return Failed("unknown format '" + request.FormatName + "'; writable formats: " + WritableNames());
   if (request.SwapBytes) {
     const std::string swapped = SwappedName(format->Name);
@@ -62,6 +134,11 @@ PictureSource PreparePictureSource(const pixels::PixelImage& picture, const Pict
                     std::to_string(format->BitsPerPixel) + "-bit pixels");
     format = pixels::FindPixelFormat(swapped);
     if (!format) return Failed("no format " + swapped + " to swap into");
+    if (request.Layout == SourceLayout::Lvgl)
+      if (const std::optional<LvglPixels> lvgl = FindLvglPixels(format->Name);
+          lvgl && UsesLvglArithmetic(PictureSourceRequest{
+                      .FormatName = std::string(format->Name), .Layout = request.Layout, .Rounding = request.Rounding}))
+        return PrepareLvglSource(picture, *lvgl, request);
   }
   if (!format->Writable)
     return Failed(std::string(format->Name) + " cannot be written; writable formats: " + WritableNames());
@@ -120,6 +197,14 @@ PictureSource PreparePictureSource(const pixels::PixelImage& picture, const Pict
   if (format->Indexed && !inlinePalette) encoded.Palette = layout.PaletteColours;
   encoded.ElementBits = request.ElementBits;
   encoded.Elements = std::move(elements);
+  if (request.Layout == SourceLayout::Lvgl && request.Compression != LvglCompression::None) {
+    if (request.Compression == LvglCompression::Lz4 && !HaveLz4()) return Failed("this build has no LZ4 compression");
+    // Indexed maps are compressed whole, palette included, a byte a unit.
+    std::vector<std::uint8_t> bytes(encoded.Elements.begin(), encoded.Elements.end());
+    bytes = CompressLvglMap(bytes, request.Compression, 1);
+    encoded.Elements.assign(bytes.begin(), bytes.end());
+    encoded.LvglCompressed = true;
+  }
 
   const SourceWriter writer(request.Layout, request.Style);
   if (std::string refusal = writer.Check(encoded); !refusal.empty()) return Failed(std::move(refusal));
