@@ -91,6 +91,14 @@ std::string SetValue(ToCOptions& options, std::string_view name, const std::stri
     const std::optional<csource::LvglCompression> method = csource::FindLvglCompression(value);
     if (!method) return "--compress takes none, rle or lz4";
     request.Compression = *method;
+  } else if (name == "--dither") {
+    const std::optional<csource::DitherMethod> method = csource::FindDitherMethod(value);
+    if (!method) return "--dither takes none, floyd-steinberg, atkinson or bayer";
+    request.Dither = *method;
+  } else if (name == "--threshold") {
+    const std::optional<int> threshold = ParseCount(value, 1, 255);
+    if (!threshold) return "--threshold takes a grey level from 1 to 255";
+    request.Threshold = *threshold;
   } else if (name == "--rounding") {
     if (value != "truncate" && value != "nearest") return "--rounding takes truncate or nearest";
     request.Rounding = value == "nearest" ? csource::Narrowing::Nearest : csource::Narrowing::Truncate;
@@ -226,6 +234,8 @@ ToCParse ParseToCArguments(const std::vector<std::string>& args) {
       optionsEnded = true;
     } else if (arg == "-q" || arg == "--quiet") {
       options.Quiet = true;
+    } else if (arg == "--invert") {
+      options.Request.Invert = true;
     } else if (arg == "--swap-bytes") {
       options.Request.SwapBytes = true;
     } else if (arg == "--to-c" && i + 1 < args.size() && (args[i + 1] == "-o" || args[i + 1].starts_with("-o="))) {
@@ -289,8 +299,13 @@ std::string ToCUsage() {
          "  --background COLOUR  #rrggbb, black or white: what transparent pixels are\n"
          "                  laid over in a format without alpha (default black)\n"
          "  --compress none|rle|lz4  lvgl: compress the map as LVGL reads it\n"
-         "  --rounding truncate|nearest  lvgl: narrower channels (5-6-5, A4...) keep\n"
-         "                  the high bits (default, as LVGL's converter) or the nearest\n"
+         "  --rounding truncate|nearest  narrower channels (5-6-5, A4...) keep the\n"
+         "                  high bits (default, as LVGL's converter, image2cpp and GIMP)\n"
+         "                  or take the nearest value\n"
+         "  --dither none|floyd-steinberg|atkinson|bayer  how colours reach the\n"
+         "                  format's fewer levels (default none)\n"
+         "  --threshold N   1-bit formats: grey N (1..255) and up is white (default 128)\n"
+         "  --invert        1-bit formats: black and white swapped\n"
          "  -o FILE         the C file, as after --to-c\n"
          "  -q, --quiet     no notes on standard error\n"
          "Indexed formats get a palette of at most 2^bits colours: an array NAME_palette\n"

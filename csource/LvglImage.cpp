@@ -137,7 +137,7 @@ LvglMap EncodeLvglPixels(const pixels::PixelImage& picture, LvglPixels format, c
       const pixels::Rgba c = picture.Pixels[y * width + x];
       std::uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
       const std::uint32_t a = c >> 24;
-      if (!entry.HasAlpha) {
+      if (!entry.HasAlpha && options.Composite) {
         if (a != 255) map.Composited = true;
         r = Over(r, a, bgR), g = Over(g, a, bgG), b = Over(b, a, bgB);
       }

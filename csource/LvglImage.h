@@ -47,6 +47,7 @@ struct LvglEncodeOptions {
   int StrideAlign = 1;                                  ///< rows start on multiples of this many bytes
   pixels::Rgba Background = pixels::PackRgba(0, 0, 0);  ///< under the pixels of formats without alpha
   Narrowing Rounding = Narrowing::Truncate;
+  bool Composite = true;  ///< false: the picture was laid over already (dithered), colours taken as they are
 };
 
 /// The map of an LVGL image before any compression.

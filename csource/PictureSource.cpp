@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ColourReducer.h"
+#include "FormatCodec.h"
 
 namespace quorvel::csource {
 
@@ -48,6 +49,28 @@ pixels::PixelImage Composite(const pixels::PixelImage& picture, pixels::Rgba bac
   return out;
 }
 
+bool AsksForDither(const PictureSourceRequest& request) {
+  return request.Dither != DitherMethod::None || request.Threshold != 128 || request.Invert;
+}
+
+/// The picture with its colours on the levels of a format whose channels are red, green and
+/// blue bits wide (grey: one channel of greenBits); an error when a 1-bit setting is asked of
+/// another format.
+std::string Dither(pixels::PixelImage& work, const PictureSourceRequest& request, int redBits, int greenBits,
+                   int blueBits, bool grey) {
+  if (!AsksForDither(request)) return {};
+  if ((request.Threshold != 128 || request.Invert) && !(grey && greenBits == 1))
+    return "--threshold and --invert are for 1-bit formats (mono, mono-lsb, mono-vertical)";
+  if (request.Threshold < 1 || request.Threshold > 255) return "the threshold goes from 1 to 255";
+  DitherTarget target;
+  target.RedBits = redBits, target.GreenBits = greenBits, target.BlueBits = blueBits;
+  target.Grey = grey;
+  target.Threshold = request.Threshold;
+  target.Invert = request.Invert;
+  work = DitherPicture(work, target, request.Dither);
+  return {};
+}
+
 /// Whether the LVGL layout takes LVGL's converter's arithmetic: always when cutting; when
 /// rounding, only for the formats the general encoder has no LVGL name for, the others keeping
 /// the arithmetic of the other layouts (alpha over the background rounded, Rec. 601 grey).
@@ -72,7 +95,31 @@ PictureSource PrepareLvglSource(const pixels::PixelImage& picture, LvglPixels lv
   options.StrideAlign = request.StrideAlign;
   options.Background = request.Background;
   options.Rounding = request.Rounding;
-  LvglMap map = EncodeLvglPixels(picture, lvgl, options);
+  pixels::PixelImage dithered;
+  if (AsksForDither(request)) {
+    const bool rgb565 = lvgl == LvglPixels::Rgb565 || lvgl == LvglPixels::Rgb565Swapped ||
+                        lvgl == LvglPixels::Rgb565A8 || lvgl == LvglPixels::Argb8565;
+    dithered = picture;
+    if (!LvglPixelsHaveAlpha(lvgl)) {
+      // Laid over first, so that the levels chosen are the ones written.
+      for (pixels::Rgba& c : dithered.Pixels) {
+        const std::uint32_t a = c >> 24;
+        const auto over = [&](int shift) {
+          return static_cast<std::uint8_t>(
+              (((c >> shift) & 0xFF) * a + ((request.Background >> shift) & 0xFF) * (255 - a)) >> 8);
+        };
+        c = pixels::PackRgba(over(0), over(8), over(16), 255);
+      }
+      options.Composite = false;
+    }
+    if (std::string error = Dither(dithered, request, rgb565 ? 5 : 8, rgb565 ? 6 : 8, rgb565 ? 5 : 8, false);
+        !error.empty())
+      return Failed(std::move(error));
+  }
+  LvglMap map = EncodeLvglPixels(dithered.Pixels.empty() ? picture : dithered, lvgl, options);
+  if (!options.Composite)
+    for (const pixels::Rgba c : picture.Pixels)
+      if ((c >> 24) != 255) map.Composited = true;
 
   PictureSource source;
   const std::string lvglName(LvglPixelsName(lvgl));
@@ -161,6 +208,16 @@ PictureSource PreparePictureSource(const pixels::PixelImage& picture, const Pict
   if (work.Width > 65535 || work.Height > 65535)
     return Failed("a " + std::to_string(work.Width) + " x " + std::to_string(work.Height) +
                   " picture is too large: width and height go up to 65535");
+  if (!format->Indexed) {
+    const pixels::FormatCodec& codec = *pixels::CodecOf(format);
+    const auto bitsOf = [](pixels::ChannelBits bits) { return bits.Width == 0 ? 8 : static_cast<int>(bits.Width); };
+    if (std::string error =
+            Dither(work, request, bitsOf(codec.Red), bitsOf(codec.Green), bitsOf(codec.Blue), codec.Gray);
+        !error.empty())
+      return Failed(std::move(error));
+  } else if (AsksForDither(request)) {
+    return Failed("indexed formats are dithered by the colour reduction: no --dither, --threshold or --invert");
+  }
   const bool inlinePalette = format->Indexed && request.Layout == SourceLayout::Lvgl;
   if (format->Indexed) {
     ReducedPicture reduced = ReduceColours(work, 1 << format->BitsPerPixel);
@@ -184,7 +241,8 @@ PictureSource PreparePictureSource(const pixels::PixelImage& picture, const Pict
   const std::size_t stride = (packed + align - 1) / align * align;
   if (stride > 0x7FFFFFFF) return Failed("the rows are too long");
   layout.StrideBytes = static_cast<int>(stride);
-  std::vector<std::uint32_t> elements = pixels::EncodePixels(work, layout, request.ElementBits);
+  std::vector<std::uint32_t> elements =
+      pixels::EncodePixels(work, layout, request.ElementBits, request.Rounding == Narrowing::Truncate);
   if (elements.empty()) return Failed("the picture could not be encoded as " + source.FormatName);
 
   EncodedPicture& encoded = source.Encoded;

@@ -5,6 +5,7 @@
 
 #include "LvglCompression.h"
 #include "LvglImage.h"
+#include "PictureDither.h"
 #include "PixelImage.h"
 #include "PixelLayout.h"
 #include "SourceWriter.h"
@@ -22,6 +23,9 @@ struct PictureSourceRequest {
   pixels::Rgba Background = pixels::PackRgba(0, 0, 0);  ///< under transparent pixels of formats without alpha
   Narrowing Rounding = Narrowing::Truncate;             ///< how 8-bit channels become narrower ones (LVGL layout)
   LvglCompression Compression = LvglCompression::None;  ///< of the map (LVGL layout only)
+  DitherMethod Dither = DitherMethod::None;             ///< how colours reach the format's fewer levels
+  int Threshold = 128;                                  ///< 1-bit formats: luma at or above it is white (1 .. 255)
+  bool Invert = false;                                  ///< 1-bit formats: black and white swapped
 };
 
 /// The source, or why there is none, and what was done to the picture on the way.
