@@ -23,8 +23,8 @@ namespace {
 constexpr const char* kProgram = "quorvel-convert";
 
 constexpr std::string_view kValueOptions[] = {
-    "--to-c",       "--format",          "--name",     "--layout",  "--element-bits", "--stride-align", "--hex-case",
-    "--background", "--values-per-line", "--compress", "--rounding"};
+    "--to-c",       "--format",          "--name",     "--layout",   "--element-bits", "--stride-align", "--hex-case",
+    "--background", "--values-per-line", "--compress", "--rounding", "--dither",       "--threshold"};
 
 bool TakesValue(std::string_view name) {
   for (std::string_view option : kValueOptions)
