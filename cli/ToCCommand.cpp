@@ -23,8 +23,10 @@ namespace {
 constexpr const char* kProgram = "quorvel-convert";
 
 constexpr std::string_view kValueOptions[] = {
-    "--to-c",       "--format",          "--name",     "--layout",   "--element-bits", "--stride-align", "--hex-case",
-    "--background", "--values-per-line", "--compress", "--rounding", "--dither",       "--threshold"};
+    "--to-c",         "--format",   "--name",       "--layout",          "--element-bits",
+    "--stride-align", "--hex-case", "--background", "--values-per-line", "--compress",
+    "--rounding",     "--dither",   "--threshold",  "--resize",          "--rotate",
+    "--flip"};
 
 bool TakesValue(std::string_view name) {
   for (std::string_view option : kValueOptions)
@@ -99,6 +101,14 @@ std::string SetValue(ToCOptions& options, std::string_view name, const std::stri
     const std::optional<int> threshold = ParseCount(value, 1, 255);
     if (!threshold) return "--threshold takes a grey level from 1 to 255";
     request.Threshold = *threshold;
+  } else if (name == "--resize") {
+    if (std::string error = csource::ParseResize(value, request.Transform); !error.empty()) return error;
+  } else if (name == "--rotate") {
+    if (value != "0" && value != "90" && value != "180" && value != "270") return "--rotate takes 90, 180 or 270";
+    request.Transform.Rotate = std::stoi(value);
+  } else if (name == "--flip") {
+    if (value != "h" && value != "v") return "--flip takes h (left-right) or v (top-bottom)";
+    (value == "h" ? request.Transform.FlipHorizontal : request.Transform.FlipVertical) = true;
   } else if (name == "--rounding") {
     if (value != "truncate" && value != "nearest") return "--rounding takes truncate or nearest";
     request.Rounding = value == "nearest" ? csource::Narrowing::Nearest : csource::Narrowing::Truncate;
@@ -306,6 +316,11 @@ std::string ToCUsage() {
          "                  format's fewer levels (default none)\n"
          "  --threshold N   1-bit formats: grey N (1..255) and up is white (default 128)\n"
          "  --invert        1-bit formats: black and white swapped\n"
+         "  --rotate 90|180|270  turn the picture clockwise first\n"
+         "  --flip h|v      mirror it left-right (h) or top-bottom (v); both may be given\n"
+         "  --resize WxH[:fit|:fill|:stretch][:nearest|:area]  then bring it to W x H:\n"
+         "                  stretched (default), fitted inside with transparent margins\n"
+         "                  or filling it with the overhang cut; area averages (default)\n"
          "  -o FILE         the C file, as after --to-c\n"
          "  -q, --quiet     no notes on standard error\n"
          "Indexed formats get a palette of at most 2^bits colours: an array NAME_palette\n"

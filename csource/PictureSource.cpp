@@ -162,9 +162,19 @@ PictureSource PrepareLvglSource(const pixels::PixelImage& picture, LvglPixels lv
 
 }  // namespace
 
-PictureSource PreparePictureSource(const pixels::PixelImage& picture, const PictureSourceRequest& request) {
-  if (picture.Width < 1 || picture.Height < 1 || picture.Pixels.size() != std::size_t(picture.Width) * picture.Height)
+PictureSource PreparePictureSource(const pixels::PixelImage& original, const PictureSourceRequest& request) {
+  if (original.Width < 1 || original.Height < 1 ||
+      original.Pixels.size() != std::size_t(original.Width) * original.Height)
     return Failed("the picture is empty");
+  const PictureTransform& transform = request.Transform;
+  if (transform.Rotate != 0 && transform.Rotate != 90 && transform.Rotate != 180 && transform.Rotate != 270)
+    return Failed("pictures turn by 90, 180 or 270 degrees");
+  if (transform.Width < 0 || transform.Height < 0 || (transform.Width == 0) != (transform.Height == 0))
+    return Failed("a new size needs a width and a height");
+  // The transformed copy is made only when asked for: a large picture is not copied for nothing.
+  const pixels::PixelImage transformed =
+      transform.Empty() ? pixels::PixelImage{} : TransformPicture(original, transform);
+  const pixels::PixelImage& picture = transform.Empty() ? original : transformed;
   if (request.Compression != LvglCompression::None && request.Layout != SourceLayout::Lvgl)
     return Failed("only LVGL maps are compressed: use the lvgl layout");
   if (request.Layout == SourceLayout::Lvgl && !request.SwapBytes)

@@ -6,6 +6,7 @@
 #include "LvglCompression.h"
 #include "LvglImage.h"
 #include "PictureDither.h"
+#include "PictureTransform.h"
 #include "PixelImage.h"
 #include "PixelLayout.h"
 #include "SourceWriter.h"
@@ -26,6 +27,7 @@ struct PictureSourceRequest {
   DitherMethod Dither = DitherMethod::None;             ///< how colours reach the format's fewer levels
   int Threshold = 128;                                  ///< 1-bit formats: luma at or above it is white (1 .. 255)
   bool Invert = false;                                  ///< 1-bit formats: black and white swapped
+  PictureTransform Transform;                           ///< turned, mirrored, resized before anything else
 };
 
 /// The source, or why there is none, and what was done to the picture on the way.

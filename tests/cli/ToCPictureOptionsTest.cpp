@@ -72,6 +72,17 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const ToCOptions& o) {
                      return o.Request.Dither == DitherMethod::Atkinson && o.Request.Threshold == 90 && o.Request.Invert;
                    }},
+        OptionCase{"TurnMirrorResize",
+                   {"--rotate", "270", "--flip", "v", "--flip", "h", "--resize", "64x32:fill:nearest"},
+                   "",
+                   [](const ToCOptions& o) {
+                     const csource::PictureTransform& t = o.Request.Transform;
+                     return t.Rotate == 270 && t.FlipHorizontal && t.FlipVertical && t.Width == 64 && t.Height == 32 &&
+                            t.Fit == csource::ResizeFit::Fill && t.Filter == csource::ResizeFilter::Nearest;
+                   }},
+        OptionCase{"RotateByAnyAngle", {"--rotate", "45"}, "--rotate takes 90, 180 or 270", {}},
+        OptionCase{"FlipDiagonal", {"--flip", "d"}, "--flip takes h", {}},
+        OptionCase{"ResizeWithoutHeight", {"--resize", "64"}, "--resize takes WIDTHxHEIGHT", {}},
         OptionCase{"UnknownCompression", {"--compress", "zip"}, "--compress takes none, rle or lz4", {}},
         OptionCase{"UnknownRounding", {"--rounding", "up"}, "--rounding takes truncate or nearest", {}},
         OptionCase{"UnknownDither", {"--dither", "random"}, "--dither takes none", {}},
