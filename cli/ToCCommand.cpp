@@ -22,9 +22,11 @@ namespace {
 
 constexpr const char* kProgram = "quorvel-convert";
 
-constexpr std::string_view kValueOptions[] = {"--to-c",     "--format",       "--name",
-                                              "--layout",   "--element-bits", "--stride-align",
-                                              "--hex-case", "--background",   "--values-per-line"};
+constexpr std::string_view kValueOptions[] = {
+    "--to-c",         "--format",   "--name",       "--layout",          "--element-bits",
+    "--stride-align", "--hex-case", "--background", "--values-per-line", "--compress",
+    "--rounding",     "--dither",   "--threshold",  "--resize",          "--rotate",
+    "--flip"};
 
 bool TakesValue(std::string_view name) {
   for (std::string_view option : kValueOptions)
@@ -58,6 +60,11 @@ std::string SetValue(ToCOptions& options, std::string_view name, const std::stri
     options.Output = value;
   } else if (name == "--format") {
     const pixels::FormatNameMatch match = pixels::ResolveFormatName(value);
+    if (match.Format == nullptr && csource::FindLvglPixels(value)) {
+      // LVGL's formats that none of ours lays out (RGB565A8, ARGB8888_PREMULTIPLIED).
+      options.Format = value;
+      return {};
+    }
     if (match.Format == nullptr)
       return pixels::UnknownFormatMessage(value, match) + " (see --to-c --help for the names)";
     options.FormatNote = match.Note;
@@ -82,6 +89,29 @@ std::string SetValue(ToCOptions& options, std::string_view name, const std::stri
   } else if (name == "--hex-case") {
     if (value != "lower" && value != "upper") return "--hex-case takes lower or upper";
     request.Style.UpperCaseHex = value == "upper";
+  } else if (name == "--compress") {
+    const std::optional<csource::LvglCompression> method = csource::FindLvglCompression(value);
+    if (!method) return "--compress takes none, rle or lz4";
+    request.Compression = *method;
+  } else if (name == "--dither") {
+    const std::optional<csource::DitherMethod> method = csource::FindDitherMethod(value);
+    if (!method) return "--dither takes none, floyd-steinberg, atkinson or bayer";
+    request.Dither = *method;
+  } else if (name == "--threshold") {
+    const std::optional<int> threshold = ParseCount(value, 1, 255);
+    if (!threshold) return "--threshold takes a grey level from 1 to 255";
+    request.Threshold = *threshold;
+  } else if (name == "--resize") {
+    if (std::string error = csource::ParseResize(value, request.Transform); !error.empty()) return error;
+  } else if (name == "--rotate") {
+    if (value != "0" && value != "90" && value != "180" && value != "270") return "--rotate takes 90, 180 or 270";
+    request.Transform.Rotate = std::stoi(value);
+  } else if (name == "--flip") {
+    if (value != "h" && value != "v") return "--flip takes h (left-right) or v (top-bottom)";
+    (value == "h" ? request.Transform.FlipHorizontal : request.Transform.FlipVertical) = true;
+  } else if (name == "--rounding") {
+    if (value != "truncate" && value != "nearest") return "--rounding takes truncate or nearest";
+    request.Rounding = value == "nearest" ? csource::Narrowing::Nearest : csource::Narrowing::Truncate;
   } else {
     const std::optional<pixels::Rgba> colour = ParseColour(value);
     if (!colour) return "--background takes #rrggbb, black or white";
@@ -214,6 +244,8 @@ ToCParse ParseToCArguments(const std::vector<std::string>& args) {
       optionsEnded = true;
     } else if (arg == "-q" || arg == "--quiet") {
       options.Quiet = true;
+    } else if (arg == "--invert") {
+      options.Request.Invert = true;
     } else if (arg == "--swap-bytes") {
       options.Request.SwapBytes = true;
     } else if (arg == "--to-c" && i + 1 < args.size() && (args[i + 1] == "-o" || args[i + 1].starts_with("-o="))) {
@@ -260,8 +292,11 @@ std::string ToCUsage() {
          "                         [ Compile ] reads: paste it and compile at that size)\n"
          "                  xxd    as xxd -i: unsigned char NAME[] and NAME_len\n"
          "                  lvgl   LVGL v9: NAME_map[] and an lv_image_dsc_t NAME\n"
-         "                         (bgr888, bgra8888, bgrx8888, rgb565, argb8565, gray8,\n"
-         "                         alpha1..8, indexed1..8)\n"
+         "                         (bgr888, bgra8888, bgrx8888, rgb565, rgb565be,\n"
+         "                         argb8565, gray8, gray-alpha, alpha1..8, indexed1..8,\n"
+         "                         or LVGL's names: RGB888, ARGB8888, RGB565A8,\n"
+         "                         ARGB8888_PREMULTIPLIED, AL88, I4...), as LVGL's\n"
+         "                         converter writes them\n"
          "                  xbm    an X11 bitmap (mono-lsb)\n"
          "  --name IDENT    the C name (default: from the picture's file name)\n"
          "  --element-bits N  8, 16 or 32-bit array elements (default 8); a 16-bit\n"
@@ -273,6 +308,19 @@ std::string ToCUsage() {
          "  --hex-case lower|upper  0xab or 0xAB (xxd: 0XAB as xxd -u)\n"
          "  --background COLOUR  #rrggbb, black or white: what transparent pixels are\n"
          "                  laid over in a format without alpha (default black)\n"
+         "  --compress none|rle|lz4  lvgl: compress the map as LVGL reads it\n"
+         "  --rounding truncate|nearest  narrower channels (5-6-5, A4...) keep the\n"
+         "                  high bits (default, as LVGL's converter, image2cpp and GIMP)\n"
+         "                  or take the nearest value\n"
+         "  --dither none|floyd-steinberg|atkinson|bayer  how colours reach the\n"
+         "                  format's fewer levels (default none)\n"
+         "  --threshold N   1-bit formats: grey N (1..255) and up is white (default 128)\n"
+         "  --invert        1-bit formats: black and white swapped\n"
+         "  --rotate 90|180|270  turn the picture clockwise first\n"
+         "  --flip h|v      mirror it left-right (h) or top-bottom (v); both may be given\n"
+         "  --resize WxH[:fit|:fill|:stretch][:nearest|:area]  then bring it to W x H:\n"
+         "                  stretched (default), fitted inside with transparent margins\n"
+         "                  or filling it with the overhang cut; area averages (default)\n"
          "  -o FILE         the C file, as after --to-c\n"
          "  -q, --quiet     no notes on standard error\n"
          "Indexed formats get a palette of at most 2^bits colours: an array NAME_palette\n"

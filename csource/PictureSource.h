@@ -3,6 +3,10 @@
 
 #include <string>
 
+#include "LvglCompression.h"
+#include "LvglImage.h"
+#include "PictureDither.h"
+#include "PictureTransform.h"
 #include "PixelImage.h"
 #include "PixelLayout.h"
 #include "SourceWriter.h"
@@ -18,6 +22,12 @@ struct PictureSourceRequest {
   bool SwapBytes = false;                               ///< 16-bit formats: the two bytes of each pixel swapped
   int StrideAlign = 1;                                  ///< rows start on multiples of this many bytes (1 .. 4096)
   pixels::Rgba Background = pixels::PackRgba(0, 0, 0);  ///< under transparent pixels of formats without alpha
+  Narrowing Rounding = Narrowing::Truncate;             ///< how 8-bit channels become narrower ones (LVGL layout)
+  LvglCompression Compression = LvglCompression::None;  ///< of the map (LVGL layout only)
+  DitherMethod Dither = DitherMethod::None;             ///< how colours reach the format's fewer levels
+  int Threshold = 128;                                  ///< 1-bit formats: luma at or above it is white (1 .. 255)
+  bool Invert = false;                                  ///< 1-bit formats: black and white swapped
+  PictureTransform Transform;                           ///< turned, mirrored, resized before anything else
 };
 
 /// The source, or why there is none, and what was done to the picture on the way.
@@ -32,7 +42,9 @@ struct PictureSource {
   std::size_t ColoursBefore = 0;  ///< distinct colours before a reduction (a lower bound past 65536)
 };
 
-/// The picture encoded in the requested format and written as C source. Formats without
+/// The picture encoded in the requested format and written as C source. In the LVGL layout the
+/// formats without a palette are laid out as LVGL's converter does (EncodeLvglPixels), LVGL's
+/// own names (RGB565A8, ARGB8888_PREMULTIPLIED) accepted, and the map may be compressed. Formats without
 /// alpha get the picture composited over the background; indexed formats get a palette of
 /// at most 2^bits colours (ReduceColours): in LVGL's map all 2^bits entries, B, G, R, A,
 /// before the indices; in the other layouts the colours used, as an array NAME_palette of

@@ -180,7 +180,7 @@ std::string SourceWriter::Check(const EncodedPicture& picture) const {
       break;
     case SourceLayout::Lvgl:
       if (picture.ElementBits != 8) return "LVGL maps are bytes: use 8-bit elements";
-      if (LvglColorFormat(picture.FormatName).empty()) {
+      if (picture.LvglColorFormat.empty() && LvglColorFormat(picture.FormatName).empty()) {
         std::string names;
         for (const LvglFormat& f : kLvglFormats) names += (names.empty() ? "" : ", ") + std::string(f.Ours);
         std::string message = "LVGL has no colour format laid out as " + picture.FormatName;
@@ -334,8 +334,11 @@ void SourceWriter::WriteTo(std::string& out, const EncodedPicture& picture, cons
       WriteElements(out, picture, "    ", true, "", sink);
       out += "};\n\nconst lv_image_dsc_t " + name + " = {\n";
       out += "    .header.magic = LV_IMAGE_HEADER_MAGIC,\n";
-      out += "    .header.cf = " + std::string(LvglColorFormat(picture.FormatName)) + ",\n";
-      out += "    .header.flags = 0,\n";
+      out += "    .header.cf = " +
+             (picture.LvglColorFormat.empty() ? std::string(LvglColorFormat(picture.FormatName))
+                                              : picture.LvglColorFormat) +
+             ",\n";
+      out += picture.LvglCompressed ? "    .header.flags = LV_IMAGE_FLAGS_COMPRESSED,\n" : "    .header.flags = 0,\n";
       out += "    .header.w = " + width + ",\n";
       out += "    .header.h = " + height + ",\n";
       out += "    .header.stride = " + stride + ",\n";

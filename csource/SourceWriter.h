@@ -28,17 +28,21 @@ std::optional<SourceLayout> FindSourceLayout(std::string_view name);
 
 /// The elements of an encoded picture and what they mean.
 struct EncodedPicture {
-  std::string FormatName;               ///< the pixel format's contract name ("rgb888", "mono-lsb", ...)
-  int BitsPerPixel = 0;                 ///< of that format
-  int Width = 0;                        ///< pixels, >= 1
-  int Height = 0;                       ///< pixels, >= 1
-  int StrideBytes = 0;                  ///< bytes from one row's start to the next (padding included)
+  std::string FormatName;  ///< the pixel format's contract name ("rgb888", "mono-lsb", ...)
+  int BitsPerPixel = 0;    ///< of that format
+  int Width = 0;           ///< pixels, >= 1
+  int Height = 0;          ///< pixels, >= 1
+  int StrideBytes = 0;     ///< bytes from one row's start to the next (padding included)
   int PaletteEntries = 0;  ///< B, G, R, A entries inside Elements before the rows (LVGL's indexed maps)
   /// The colours of an indexed picture whose palette is an array of its own, NAME_palette
   /// (plain and xxd layouts), each R | G << 8 | B << 16 | A << 24; written as R, G, B, A bytes.
   std::vector<std::uint32_t> Palette;
   int ElementBits = 8;                  ///< 8, 16 or 32: the width of one array element
   std::vector<std::uint32_t> Elements;  ///< values below 2^ElementBits
+  /// LVGL's colour format (LV_COLOR_FORMAT_...) when FormatName has none of its own
+  /// (RGB565A8, ARGB8888_PREMULTIPLIED) or when it differs from the format's usual one.
+  std::string LvglColorFormat;
+  bool LvglCompressed = false;  ///< the map is a compressed LVGL map (flags LV_IMAGE_FLAGS_COMPRESSED)
 };
 
 /// How the values are spelled.

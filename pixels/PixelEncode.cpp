@@ -12,13 +12,14 @@ namespace {
 
 /// The w-bit value nearest to the 8-bit v, which the decoder's bit replication turns back into
 /// v or the representable value next to it.
-std::uint32_t Narrow(std::uint32_t v, int width) {
+std::uint32_t Narrow(std::uint32_t v, int width, bool cut) {
+  if (cut) return v >> (8 - width);
   const std::uint32_t top = (1u << width) - 1;
   return (v * top + 127) / 255;
 }
 
-std::uint32_t Place(std::uint32_t v, ChannelBits bits) {
-  return bits.Width == 0 ? 0 : Narrow(v, bits.Width) << bits.Shift;
+std::uint32_t Place(std::uint32_t v, ChannelBits bits, bool cut) {
+  return bits.Width == 0 ? 0 : Narrow(v, bits.Width, cut) << bits.Shift;
 }
 
 /// Rec. 601 luma, the weights the usual converters use for grey and 1-bit output.
@@ -49,7 +50,7 @@ constexpr std::size_t MaxEncodedBytes = std::size_t{1} << 30;
 
 }  // namespace
 
-std::vector<std::uint32_t> EncodePixels(const PixelImage& image, const PixelLayout& layout, int elementBits) {
+std::vector<std::uint32_t> EncodePixels(const PixelImage& image, const PixelLayout& layout, int elementBits, bool cut) {
   if (!CheckLayout(layout).empty()) return {};
   if (elementBits != 8 && elementBits != 16 && elementBits != 32) return {};
   if (image.Width != layout.Width || image.Height != layout.Height ||
@@ -96,10 +97,10 @@ std::vector<std::uint32_t> EncodePixels(const PixelImage& image, const PixelLayo
         if (c != lastColour) lastIndex = NearestIndex(c, palette), lastColour = c;
         value = lastIndex;
       } else {
-        value = codec.Gray ? Place(Luma(c), codec.Red)
-                           : Place(c & 0xFF, codec.Red) | Place((c >> 8) & 0xFF, codec.Green) |
-                                 Place((c >> 16) & 0xFF, codec.Blue);
-        value |= Place(c >> 24, codec.Alpha);
+        value = codec.Gray ? Place(Luma(c), codec.Red, cut)
+                           : Place(c & 0xFF, codec.Red, cut) | Place((c >> 8) & 0xFF, codec.Green, cut) |
+                                 Place((c >> 16) & 0xFF, codec.Blue, cut);
+        value |= Place(c >> 24, codec.Alpha, cut);
         if (codec.Invert) value ^= valueMask;
       }
 

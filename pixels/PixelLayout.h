@@ -71,6 +71,9 @@ std::string DecodePixelsInto(const ElementSpan& elements, const PixelLayout& lay
 /// the Rec. 601 luma (1-bit: 128 and up is white). Empty when the layout is refused, the image
 /// is not Width x Height, elementBits is not 8, 16 or 32, an indexed layout has no colours, or
 /// the layout needs more than 1 GiB.
-std::vector<std::uint32_t> EncodePixels(const PixelImage& image, const PixelLayout& layout, int elementBits);
+/// cut: narrower channels keep their high bits (v >> (8 - w)), as most converters for displays
+/// do, instead of the nearest value.
+std::vector<std::uint32_t> EncodePixels(const PixelImage& image, const PixelLayout& layout, int elementBits,
+                                        bool cut = false);
 
 }  // namespace quorvel::pixels

@@ -47,19 +47,33 @@ DecodeResult DecodeWithStbImage(std::span<const std::uint8_t> bytes, const Conta
   if (std::string error = CheckContainerSize(name, width, std::abs(static_cast<std::int64_t>(height))); !error.empty())
     return DecodeFailure(std::move(error));
 
-  stbi_uc* rgba = stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 4);
-  if (rgba == nullptr) return DecodeFailure(Reason(name));
+  // 16-bit channels are rounded to 8 bits (v / 257); stb_image's own 8-bit load cuts them
+  // (v >> 8), which puts a third of the values one below where other tools put them.
+  const bool sixteen = stbi_is_16_bit_from_memory(bytes.data(), length) != 0;
+  void* loaded = sixteen
+                     ? static_cast<void*>(stbi_load_16_from_memory(bytes.data(), length, &width, &height, &channels, 4))
+                     : static_cast<void*>(stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 4));
+  if (loaded == nullptr) return DecodeFailure(Reason(name));
   if (std::string error = CheckContainerSize(name, width, height); !error.empty()) {
-    stbi_image_free(rgba);
+    stbi_image_free(loaded);
     return DecodeFailure(std::move(error));
   }
   DecodedPicture picture = EmptyPicture(width, height);
-  const stbi_uc* p = rgba;
-  for (Rgba& pixel : picture.Image.Pixels) {
-    pixel = PackRgba(p[0], p[1], p[2], p[3]);
-    p += 4;
+  if (sixteen) {
+    const auto* p = static_cast<const stbi_us*>(loaded);
+    const auto to8 = [](stbi_us v) { return static_cast<std::uint8_t>((v + 128u) / 257u); };
+    for (Rgba& pixel : picture.Image.Pixels) {
+      pixel = PackRgba(to8(p[0]), to8(p[1]), to8(p[2]), to8(p[3]));
+      p += 4;
+    }
+  } else {
+    const auto* p = static_cast<const stbi_uc*>(loaded);
+    for (Rgba& pixel : picture.Image.Pixels) {
+      pixel = PackRgba(p[0], p[1], p[2], p[3]);
+      p += 4;
+    }
   }
-  stbi_image_free(rgba);
+  stbi_image_free(loaded);
   DecodeResult result;
   result.Picture = std::move(picture);
   return result;

@@ -38,10 +38,9 @@ TEST(ToCArguments, DefaultsAndValues) {
   EXPECT_EQ(defaults.Options.Request.Layout, csource::SourceLayout::Plain);
   EXPECT_EQ(defaults.Options.Request.Background, pixels::PackRgba(0, 0, 0));
 
-  const ToCParse all = ParseToCArguments({"--to-c=-", "--format", "rgb565", "--name=logo", "--layout", "lvgl",
-                                          "--element-bits", "16", "--swap-bytes", "--stride-align", "4",
-                                          "--values-per-line", "8", "--hex-case", "upper", "--background", "#102030",
-                                          "-q", "-"});
+  const ToCParse all = ParseToCArguments(
+      {"--to-c=-", "--format", "rgb565", "--name=logo", "--layout", "lvgl", "--element-bits", "16", "--swap-bytes",
+       "--stride-align", "4", "--values-per-line", "8", "--hex-case", "upper", "--background", "#102030", "-q", "-"});
   ASSERT_EQ(all.Error, "");
   const ToCOptions& o = all.Options;
   EXPECT_EQ(o.Output, "-");
@@ -97,7 +96,7 @@ TEST(ToCArguments, UsageErrors) {
 }
 
 class ToCRun : public ::testing::Test {
-protected:
+ protected:
   TempFolder temp;
   std::string Png(const std::string& name, const pixels::PixelImage& picture) {
     return temp.Write(name, EncodePng(picture));
@@ -105,7 +104,7 @@ protected:
 };
 
 class SilentLog : public OperationLog {
-public:
+ public:
   void LogLine(std::string) override {}
 };
 
@@ -199,8 +198,11 @@ std::string StbWrite(const pixels::PixelImage& picture, const std::string& kind)
 // (B, G, R bytes) with a note.
 TEST_F(ToCRun, FormatNamesOfOtherTools) {
   const std::string png = Png("p.png", TestPicture("gradient"));
-  const std::pair<std::string, std::string> cases[] = {
-      {"RGB565_SWAPPED", "rgb565be"}, {"bgr24", "bgr888"}, {"I4", "indexed4"}, {"RGB888", "bgr888"}, {"Rgb888", "rgb888"}};
+  const std::pair<std::string, std::string> cases[] = {{"RGB565_SWAPPED", "rgb565be"},
+                                                       {"bgr24", "bgr888"},
+                                                       {"I4", "indexed4"},
+                                                       {"RGB888", "bgr888"},
+                                                       {"Rgb888", "rgb888"}};
   for (const auto& [typed, format] : cases) {
     const ConvertRun run = RunConvert({"--to-c", "-", "-q", "--format", typed, png});
     const ConvertRun table = RunConvert({"--to-c", "-", "-q", "--format", format, png});
@@ -208,18 +210,21 @@ TEST_F(ToCRun, FormatNamesOfOtherTools) {
     EXPECT_EQ(run.Out, table.Out) << typed;
   }
   const ConvertRun lvgl = RunConvert({"--to-c", "-", "--format", "RGB888", png});
-  EXPECT_EQ(lvgl.Err, "quorvel-convert: format 'RGB888' read as LVGL's RGB888: bgr888, bytes B, G, R in memory "
-                      "(ours of that name is 'rgb888')\n");
+  EXPECT_EQ(lvgl.Err,
+            "quorvel-convert: format 'RGB888' read as LVGL's RGB888: bgr888, bytes B, G, R in memory "
+            "(ours of that name is 'rgb888')\n");
 }
 
 // Every kind of picture file is read; TGA, which has no magic, too.
 TEST_F(ToCRun, ReadsEveryPictureFileKind) {
   const pixels::PixelImage picture = TestPicture("onebit");
-  const std::string expected = csource::WritePictureSource(picture, [] {
-                                 csource::PictureSourceRequest request;
-                                 request.Style.Name = "picture";
-                                 return request;
-                               }()).Text;
+  const std::string expected = csource::WritePictureSource(picture,
+                                                           [] {
+                                                             csource::PictureSourceRequest request;
+                                                             request.Style.Name = "picture";
+                                                             return request;
+                                                           }())
+                                   .Text;
   for (const std::string kind : {"png", "bmp", "tga", "ppm"}) {
     const std::string bytes = kind == "png" ? EncodePng(picture) : StbWrite(picture, kind);
     const ConvertRun run = RunConvert({"--to-c", "-", temp.Write("picture." + kind, bytes)});
@@ -286,9 +291,22 @@ TEST_P(ToCRoundTrip, DecodesBackToThePicture) {
   const TripCase& c = GetParam();
   const pixels::PixelImage picture = TestPicture(c.picture);
   const std::string png = Png("picture.png", picture);
-  Args toC = {"--to-c", temp.Path("picture.c"), "--format", c.format, "--layout", c.layout,
-              "--stride-align", std::to_string(c.strideAlign), "--element-bits", std::to_string(c.elementBits),
-              "--background", "#204060", "-q", png};
+  Args toC = {"--to-c",
+              temp.Path("picture.c"),
+              "--format",
+              c.format,
+              "--layout",
+              c.layout,
+              "--stride-align",
+              std::to_string(c.strideAlign),
+              "--element-bits",
+              std::to_string(c.elementBits),
+              "--background",
+              "#204060",
+              "--rounding",
+              "nearest",
+              "-q",
+              png};
   if (c.swapBytes) toC.push_back("--swap-bytes");
   const ConvertRun written = RunConvert(toC);
   ASSERT_EQ(written.Code, 0) << written.Err;
@@ -303,6 +321,9 @@ TEST_P(ToCRoundTrip, DecodesBackToThePicture) {
   request.ElementBits = c.elementBits;
   request.SwapBytes = c.swapBytes;
   request.Background = pixels::PackRgba(0x20, 0x40, 0x60);
+  // The nearest value, which the precision below describes; the default cut is checked
+  // against LVGL's converter in lvgl_image_test.
+  request.Rounding = csource::Narrowing::Nearest;
   const csource::PictureSource expected = csource::WritePictureSource(picture, request);
   ASSERT_EQ(expected.Error, "");
   EXPECT_EQ(source, expected.Text);

@@ -44,6 +44,8 @@ csource::PictureSourceRequest RequestOf(const ReadBackCase& c) {
   request.Style.Name = "picture";
   request.ElementBits = c.elementBits;
   request.Background = pixels::PackRgba(0x20, 0x40, 0x60);
+  // The nearest value, which the precision checked describes.
+  request.Rounding = csource::Narrowing::Nearest;
   return request;
 }
 
@@ -78,7 +80,7 @@ TEST_P(ToCReadBack, DecodesWithNothingGiven) {
   const std::string png = temp.Write("picture.png", EncodePng(picture));
   const ConvertRun written =
       RunConvert({"--to-c", temp.Path("picture.c"), "--format", c.format, "--layout", c.layout, "--element-bits",
-                  std::to_string(c.elementBits), "--background", "#204060", "-q", png});
+                  std::to_string(c.elementBits), "--background", "#204060", "--rounding", "nearest", "-q", png});
   ASSERT_EQ(written.Code, 0) << written.Err;
   const std::string source = ReadOrEmpty(temp.Path("picture.c"));
   const csource::PictureSource expected = csource::WritePictureSource(picture, RequestOf(c));

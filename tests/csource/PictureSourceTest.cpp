@@ -72,6 +72,9 @@ TEST_P(PictureSourceRoundTrip, ComesBackWithinTheFormatsPrecision) {
   request.StrideAlign = c.strideAlign;
   request.ElementBits = c.elementBits;
   request.Background = PackRgba(0x20, 0x40, 0x60);
+  // The nearest value, which the precision checked describes (the default cut is pinned in
+  // lvgl_image_test).
+  request.Rounding = Narrowing::Nearest;
   const PictureSource source = WritePictureSource(picture, request);
   ASSERT_EQ(source.Error, "");
   EXPECT_EQ(source.Encoded.StrideBytes % c.strideAlign, 0);
