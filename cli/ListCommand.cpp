@@ -11,22 +11,6 @@ namespace quorvel {
 
 namespace {
 
-const char* KindName(pixels::ImageKind k) {
-  switch (k) {
-    case pixels::ImageKind::Raw:
-      return "raw";
-    case pixels::ImageKind::Container:
-      return "container";
-    case pixels::ImageKind::GimpHeader:
-      return "gimp-header";
-    case pixels::ImageKind::Xpm:
-      return "xpm";
-    case pixels::ImageKind::Refused:
-      return "refused";
-  }
-  return "raw";
-}
-
 std::string TypeOf(const csource::ArrayDecl& a) {
   if (!a.Strings.empty()) return "strings";
   std::string t = a.TypeText.empty() ? "?" : a.TypeText;
@@ -82,7 +66,7 @@ class EntryWriter {
       for (const pixels::ImageCandidate& c : f.Candidates) {
         Item();
         Open('{');
-        Key("kind"), out_ << '"' << KindName(c.Kind) << '"';
+        Key("kind"), out_ << '"' << pixels::ImageKindName(c.Kind) << '"';
         Key("format");
         if (c.Layout.Format)
           String(c.Layout.Format->Name);

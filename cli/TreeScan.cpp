@@ -67,22 +67,6 @@ std::string FormatWord(const pixels::ImageCandidate& c) {
   return c.Layout.Format ? std::string(c.Layout.Format->Name) : "?";
 }
 
-std::string KindWord(pixels::ImageKind k) {
-  switch (k) {
-    case pixels::ImageKind::Container:
-      return "container";
-    case pixels::ImageKind::GimpHeader:
-      return "gimp-header";
-    case pixels::ImageKind::Xpm:
-      return "xpm";
-    case pixels::ImageKind::Refused:
-      return "refused";
-    case pixels::ImageKind::Raw:
-      break;
-  }
-  return "raw";
-}
-
 std::uint64_t HashOf(const csource::ArrayDecl& a, const csource::ArrayVariant& v, int bits) {
   std::uint64_t h = 1469598103934665603ull;
   auto mix = [&h](std::uint64_t x) {
@@ -180,7 +164,7 @@ class FileScanner {
       p.Line = a.Line;
       p.Column = NameColumn(a);
       p.Name = f.Name;
-      p.Kind = KindWord(c.Kind);
+      p.Kind = pixels::ImageKindName(c.Kind);
       p.Format = FormatWord(c);
       p.Width = c.Layout.Width;
       p.Height = c.Layout.Height;

@@ -1799,4 +1799,20 @@ DecodeResult DecodeCandidate(const SourceDeclarations& decls, const ArrayFinding
   return DecodePixels(e.Span(), c.Layout);
 }
 
+const char* ImageKindName(ImageKind kind) {
+  switch (kind) {
+    case ImageKind::Raw:
+      return "raw";
+    case ImageKind::Container:
+      return "container";
+    case ImageKind::GimpHeader:
+      return "gimp-header";
+    case ImageKind::Xpm:
+      return "xpm";
+    case ImageKind::Refused:
+      return "refused";
+  }
+  return "raw";
+}
+
 }  // namespace quorvel::pixels

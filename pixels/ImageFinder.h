@@ -24,6 +24,9 @@ enum class ImageKind {
   Refused,     ///< a payload that is not decoded (compressed): Refusal says why
 };
 
+/// The kind's name in listings and JSON: "raw", "container", "gimp-header", "xpm", "refused".
+const char* ImageKindName(ImageKind kind);
+
 /// What the user fixed; empty or 0 fields are found. What is given always wins.
 struct FindRequest {
   std::string Array;   ///< an array's name ("logo_map", "gimp_image.pixel_data"); "" = choose

@@ -88,22 +88,6 @@ std::string Utf8Of(std::u16string_view text) {
   return out;
 }
 
-const char* KindName(pixels::ImageKind kind) {
-  switch (kind) {
-    case pixels::ImageKind::Raw:
-      return "raw";
-    case pixels::ImageKind::Container:
-      return "container";
-    case pixels::ImageKind::GimpHeader:
-      return "gimp-header";
-    case pixels::ImageKind::Xpm:
-      return "xpm";
-    case pixels::ImageKind::Refused:
-      return "refused";
-  }
-  return "";
-}
-
 void AppendField(std::string& json, const char* name, std::string_view value) {
   json += ",\"";
   json += name;
@@ -113,7 +97,7 @@ void AppendField(std::string& json, const char* name, std::string_view value) {
 
 void AppendCandidate(std::string& json, const pixels::ImageCandidate& c) {
   json += "{\"kind\":";
-  AppendJsonString(json, KindName(c.Kind));
+  AppendJsonString(json, pixels::ImageKindName(c.Kind));
   AppendField(json, "format", c.Layout.Format ? c.Layout.Format->Name : "");
   json += ",\"width\":" + std::to_string(c.Layout.Width) + ",\"height\":" + std::to_string(c.Layout.Height);
   json += ",\"stride\":" + std::to_string(c.Layout.StrideBytes) + ",\"offset\":" + std::to_string(c.Layout.OffsetBytes);
